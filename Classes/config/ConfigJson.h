@@ -1,0 +1,57 @@
+// Typed, logging access to the members of the data tables and level files.
+// Private to Classes/config: a member that is missing or of another type is
+// reported (file and key) and left alone, so a broken file never asserts.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "config/Records.h"
+
+namespace configjson {
+
+// Names the file and the element being read, for the error lines.
+class Reader {
+public:
+    explicit Reader(std::string file) : _file(std::move(file)) {}
+
+    const std::string& file() const { return _file; }
+    // Element position for the messages; -1 means "not inside an array".
+    void setElement(int index) { _element = index; }
+
+    // Logs "<file>: <what>" (with the element position when one is set).
+    void error(const std::string& what) const;
+
+    // Required members: false (and a logged error) when absent or of another type.
+    bool getInt(const rapidjson::Value& obj, const char* key, int& out) const;
+    bool getString(const rapidjson::Value& obj, const char* key, std::string& out) const;
+    bool getNumber(const rapidjson::Value& obj, const char* key, double& out) const;
+    const rapidjson::Value* getArray(const rapidjson::Value& obj, const char* key) const;
+    const rapidjson::Value* getObject(const rapidjson::Value& obj, const char* key) const;
+
+    // Optional members: absent is quiet, another type is logged.
+    bool optInt(const rapidjson::Value& obj, const char* key, int& out) const;
+    bool optString(const rapidjson::Value& obj, const char* key, std::string& out) const;
+    const rapidjson::Value* optObject(const rapidjson::Value& obj, const char* key) const;
+    const rapidjson::Value* optArray(const rapidjson::Value& obj, const char* key) const;
+
+    // Reward list: an array of objects whose members are item id -> count.
+    // Members in text order; bad elements and members are skipped.
+    std::vector<stRewardInfo> rewards(const rapidjson::Value& obj, const char* key) const;
+    // Array of integers; non-integers are skipped.
+    std::vector<int> ints(const rapidjson::Value& obj, const char* key) const;
+
+private:
+    std::string where(const char* key) const;
+    void reportType(const char* key, const char* type) const;
+
+    std::string _file;
+    int _element = -1;
+};
+
+inline std::string toString(const rapidjson::Value& v) { return std::string(v.GetString(), v.GetStringLength()); }
+
+}  // namespace configjson

@@ -1,0 +1,143 @@
+// Level files: one JSON document per level id under "gres/levels/".
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/Config.h"
+#include "config/ConfigJson.h"
+#include "engine/Log.h"
+
+namespace {
+
+constexpr size_t kRowCells = 10;
+
+// Kind id of a collection goal at position k: "6".."9", then "m", then "11"...
+std::string collectionKind(int k) { return k == 4 ? std::string("m") : std::to_string(k + 6); }
+
+void readBoard(const std::string& text, std::map<int, std::vector<std::string>>& balls) {
+    std::vector<std::string> lines;
+    Config::split(text, "\r\n", lines);
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const std::string& line = lines[j];
+        if (line.empty()) {
+            continue;
+        }
+        std::vector<std::string> row;
+        row.reserve(line.size() < kRowCells ? kRowCells : line.size());
+        for (char ch : line) {
+            row.emplace_back(1, ch);
+        }
+        while (row.size() < kRowCells) {
+            row.emplace_back("0");
+        }
+        balls[static_cast<int>(j)] = std::move(row);
+    }
+}
+
+}  // namespace
+
+std::vector<int> Config::levelIds() {
+    std::vector<int> ids;
+    ids.reserve(211);
+    for (int id = 1; id <= 200; ++id) {
+        ids.push_back(id);
+    }
+    for (int id = 10000; id <= 10009; ++id) {
+        ids.push_back(id);
+    }
+    ids.push_back(20000);
+    return ids;
+}
+
+bool Config::readLevel(int id, const rapidjson::Value& root, const std::string& file, stLevelInfo& out) {
+    configjson::Reader r(file);
+    if (!root.IsObject()) {
+        r.error("the root is not an object; level skipped");
+        return false;
+    }
+    stLevelInfo level;
+    level.id = id;
+
+    double ratio = 0.0;
+    if (r.getNumber(root, "down_speed_ratio", ratio)) {
+        level.downSpeedRatio = static_cast<float>(ratio);
+    }
+    r.getInt(root, "init_lines", level.initLines);
+
+    const rapidjson::Value* win = r.getObject(root, "win_condition");
+    int type = 0;
+    if (win != nullptr && r.getInt(*win, "type", type)) {
+        level.winType = type / 10;
+        if (type % 10 == 4) {
+            level.winType = 4;
+        }
+    }
+
+    level.starScore = r.ints(root, "star_score");
+
+    std::string board;
+    if (r.getString(root, "balls", board)) {
+        readBoard(board, level.balls);
+    }
+
+    std::string queue;
+    if (r.optString(root, "wait_balls", queue)) {
+        level.waitBalls.reserve(queue.size());
+        for (char ch : queue) {
+            level.waitBalls.emplace_back(1, ch);
+        }
+    }
+
+    if (const rapidjson::Value* boss = r.optObject(root, "boss")) {
+        r.getInt(*boss, "hp", level.boss.hp);
+        r.getInt(*boss, "up_balls", level.boss.upBalls);
+        r.getInt(*boss, "up_interval", level.boss.upInterval);
+        r.getString(*boss, "pic", level.boss.pic);
+        // A boss level is always goal category 0, whatever "type" says.
+        level.winType = 0;
+    }
+
+    if (win != nullptr) {
+        r.optInt(*win, "shoot_num", level.shootNum);
+        r.optInt(*win, "score", level.score);
+        int seconds = 0;
+        if (r.optInt(*win, "time", seconds)) {
+            level.time = static_cast<float>(seconds);
+        }
+        if (const rapidjson::Value* goals = r.optArray(*win, "collection")) {
+            int k = 0;
+            for (const rapidjson::Value& count : goals->GetArray()) {
+                if (!count.IsInt()) {
+                    r.error("\"collection\" entry " + std::to_string(k) + " is not an integer; skipped");
+                } else if (count.GetInt() > 0) {
+                    stCollectInfo goal;
+                    goal.bubble = getBubble(collectionKind(k));
+                    goal.count = count.GetInt();
+                    level.collection.push_back(std::move(goal));
+                }
+                ++k;
+            }
+        }
+    }
+
+    out = std::move(level);
+    return true;
+}
+
+void Config::loadLevel(int id) {
+    const std::string file = "gres/levels/" + std::to_string(id) + ".json";
+    rapidjson::Document doc = open(file);
+    if (doc.HasParseError() || doc.IsNull()) {
+        return;  // already logged
+    }
+    stLevelInfo level;
+    if (readLevel(id, doc, file, level)) {
+        _levelInfoConfig[id] = std::move(level);
+    }
+}
+
+void Config::loadLevels() {
+    for (int id : levelIds()) {
+        loadLevel(id);
+    }
+}

@@ -1,0 +1,758 @@
+// Static state of Config, the data-file reader, the table loaders and
+// getters, the effect-node pools and the loading sequence.
+#include <set>
+#include <string>
+#include <utility>
+
+#include <rapidjson/error/en.h>
+
+#include "config/Config.h"
+#include "config/ConfigJson.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/FileLayer.h"
+#include "engine/Node.h"
+#include "engine/Settings.h"
+#include "model/User.h"
+
+// ---- static state ----------------------------------------------------------
+
+std::map<std::string, int> Config::_baseConfig;
+std::map<int, int> Config::_reviveConfig;
+std::map<std::string, stItemInfo> Config::_itemConfig;
+std::map<int, std::map<int, stAchieveInfo>> Config::_achieveConfig;
+std::map<int, std::map<int, stWeekInfo>> Config::_weekConfig;
+std::map<int, std::map<int, stRoleInfo>> Config::_enhanceInfo;
+std::map<int, stTaskInfo> Config::_taskConfig;
+std::map<int, stFbInvite> Config::_inviteConfig;
+std::map<std::string, stBubbleInfo> Config::_bubbleConfig;
+std::map<int, stLevelInfo> Config::_levelInfoConfig;
+std::map<int, stDailyInfo> Config::_dailyConfig;
+std::map<int, stStartItemInfo> Config::_startItemConfig;
+std::map<std::string, stGoodsInfo> Config::_goodsConfig;
+std::map<int, stNewbieInfo> Config::_newbieConfig;
+std::map<int, stTimeInfo> Config::_timeConfig;
+std::map<int, std::vector<stChaptersRewardInfo>> Config::_chaptersRewardConfig;
+std::map<int, stChaptersInfo> Config::_chaptersInfoConfig;
+std::map<int, std::vector<stRoleInfo>> Config::_roleConfig;
+
+std::map<std::string, engine::RefVector<engine::Node>> Config::m_efNodes;
+
+std::vector<stItemInfo> Config::_checkItem;
+bool Config::_isPlaySound = true;
+bool Config::_isNewbie = true;
+bool Config::_isLoginFb = false;
+int Config::_drop_num = 0;
+int Config::_weekend = 0;
+int Config::_saveNo = 0;
+std::string Config::_saveKey;
+User* Config::_pUser = nullptr;
+
+namespace {
+
+const char* const kTag = "config";
+const char* const kDatDir = "gres/dat/";
+
+const char* const kEfFiles[] = {
+    "ef_score1.csb",         "ef_drop_score.csb",     "ef_bubble_clear.csb",   "ef_bubble_clear_1.csb",
+    "ef_bubble_clear_2.csb", "ef_bubble_clear_3.csb", "ef_bubble_clear_4.csb", "ef_bubble_clear_5.csb",
+};
+constexpr int kEfPoolSize = 20;
+
+const char* baseName(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') {
+            name = p + 1;
+        }
+    }
+    return name;
+}
+
+// Opens a table; false (already logged) when it has no root array.
+bool openTable(const std::string& file, rapidjson::Document& doc) {
+    doc = Config::open(file);
+    if (doc.HasParseError() || doc.IsNull()) {
+        return false;
+    }
+    if (!doc.IsArray()) {
+        engine::logError(kTag, "%s: the root is not an array; table skipped", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Walks the elements of a table, skipping (and logging) non-objects.
+template <class Fn>
+void forEachElement(const std::string& file, Fn fn) {
+    rapidjson::Document doc;
+    if (!openTable(std::string(kDatDir) + file, doc)) {
+        return;
+    }
+    configjson::Reader reader(file);
+    int index = 0;
+    for (const rapidjson::Value& element : doc.GetArray()) {
+        reader.setElement(index);
+        if (!element.IsObject()) {
+            reader.error("not an object; skipped");
+        } else {
+            fn(reader, element, index);
+        }
+        ++index;
+    }
+}
+
+}  // namespace
+
+// ---- typed member access ---------------------------------------------------
+
+namespace configjson {
+
+std::string Reader::where(const char* key) const {
+    std::string s = _file;
+    if (_element >= 0) {
+        s += " element " + std::to_string(_element);
+    }
+    s += ": \"";
+    s += key;
+    s += "\"";
+    return s;
+}
+
+void Reader::error(const std::string& what) const {
+    std::string s = _file;
+    if (_element >= 0) {
+        s += " element " + std::to_string(_element);
+    }
+    engine::logError(kTag, "%s: %s", s.c_str(), what.c_str());
+}
+
+void Reader::reportType(const char* key, const char* type) const {
+    engine::logError(kTag, "%s is missing or not %s", where(key).c_str(), type);
+}
+
+bool Reader::getInt(const rapidjson::Value& obj, const char* key, int& out) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsInt()) {
+        reportType(key, "an integer");
+        return false;
+    }
+    out = it->value.GetInt();
+    return true;
+}
+
+bool Reader::getString(const rapidjson::Value& obj, const char* key, std::string& out) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsString()) {
+        reportType(key, "a string");
+        return false;
+    }
+    out = toString(it->value);
+    return true;
+}
+
+bool Reader::getNumber(const rapidjson::Value& obj, const char* key, double& out) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsNumber()) {
+        reportType(key, "a number");
+        return false;
+    }
+    out = it->value.GetDouble();
+    return true;
+}
+
+const rapidjson::Value* Reader::getArray(const rapidjson::Value& obj, const char* key) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsArray()) {
+        reportType(key, "an array");
+        return nullptr;
+    }
+    return &it->value;
+}
+
+const rapidjson::Value* Reader::getObject(const rapidjson::Value& obj, const char* key) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsObject()) {
+        reportType(key, "an object");
+        return nullptr;
+    }
+    return &it->value;
+}
+
+bool Reader::optInt(const rapidjson::Value& obj, const char* key, int& out) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd()) {
+        return false;
+    }
+    if (!it->value.IsInt()) {
+        reportType(key, "an integer");
+        return false;
+    }
+    out = it->value.GetInt();
+    return true;
+}
+
+bool Reader::optString(const rapidjson::Value& obj, const char* key, std::string& out) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd()) {
+        return false;
+    }
+    if (!it->value.IsString()) {
+        reportType(key, "a string");
+        return false;
+    }
+    out = toString(it->value);
+    return true;
+}
+
+const rapidjson::Value* Reader::optObject(const rapidjson::Value& obj, const char* key) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd()) {
+        return nullptr;
+    }
+    if (!it->value.IsObject()) {
+        reportType(key, "an object");
+        return nullptr;
+    }
+    return &it->value;
+}
+
+const rapidjson::Value* Reader::optArray(const rapidjson::Value& obj, const char* key) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd()) {
+        return nullptr;
+    }
+    if (!it->value.IsArray()) {
+        reportType(key, "an array");
+        return nullptr;
+    }
+    return &it->value;
+}
+
+std::vector<stRewardInfo> Reader::rewards(const rapidjson::Value& obj, const char* key) const {
+    std::vector<stRewardInfo> out;
+    const rapidjson::Value* list = getArray(obj, key);
+    if (list == nullptr) {
+        return out;
+    }
+    for (const rapidjson::Value& entry : list->GetArray()) {
+        if (!entry.IsObject()) {
+            engine::logError(kTag, "%s: a reward that is not an object; skipped", where(key).c_str());
+            continue;
+        }
+        for (const auto& member : entry.GetObject()) {
+            const std::string id = toString(member.name);
+            if (!member.value.IsInt()) {
+                engine::logError(kTag, "%s: the count of \"%s\" is not an integer; skipped", where(key).c_str(),
+                                 id.c_str());
+                continue;
+            }
+            stRewardInfo reward;
+            reward.item = Config::getItem(id);
+            reward.count = member.value.GetInt();
+            out.push_back(std::move(reward));
+        }
+    }
+    return out;
+}
+
+std::vector<int> Reader::ints(const rapidjson::Value& obj, const char* key) const {
+    std::vector<int> out;
+    const rapidjson::Value* list = getArray(obj, key);
+    if (list == nullptr) {
+        return out;
+    }
+    out.reserve(list->Size());
+    for (const rapidjson::Value& v : list->GetArray()) {
+        if (!v.IsInt()) {
+            engine::logError(kTag, "%s: an entry that is not an integer; skipped", where(key).c_str());
+            continue;
+        }
+        out.push_back(v.GetInt());
+    }
+    return out;
+}
+
+}  // namespace configjson
+
+// ---- opening a data file -----------------------------------------------------
+
+rapidjson::Document Config::open(const std::string& path) {
+    // The reader starts with a 1024-byte parse stack.
+    rapidjson::Document doc(nullptr, 1024);
+    engine::FileLayer& files = engine::FileLayer::instance();
+    const std::string bytes = files.readBytes(path);
+    if (bytes.empty() && !files.exists(path)) {
+        engine::logAssert(baseName(__FILE__), "open", "json path not exist.");
+        engine::logError(kTag, "open: %s", path.c_str());
+        return doc;
+    }
+    doc.Parse(bytes.data(), bytes.size());
+    if (doc.HasParseError()) {
+        engine::logAssert(baseName(__FILE__), "open", "Document GetParseError");
+        engine::logError(kTag, "open: %s: %s (code %d at offset %zu)", path.c_str(),
+                         rapidjson::GetParseError_En(doc.GetParseError()), static_cast<int>(doc.GetParseError()),
+                         doc.GetErrorOffset());
+    }
+    return doc;
+}
+
+// ---- table loaders -----------------------------------------------------------
+
+void Config::loadBaseTable() {
+    forEachElement("base_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        std::string key;
+        int value = 0;
+        if (r.getString(e, "id_str", key) && r.getInt(e, "value", value)) {
+            _baseConfig[key] = value;
+        }
+    });
+}
+
+void Config::loadReviveTable() {
+    forEachElement("revive_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        int id = 0;
+        int diamond = 0;
+        if (r.getInt(e, "id", id) && r.getInt(e, "diamond", diamond)) {
+            _reviveConfig[id] = diamond;
+        }
+    });
+}
+
+void Config::loadItemTable() {
+    forEachElement("item_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stItemInfo item;
+        if (!r.getString(e, "id_str", item.idStr)) {
+            return;
+        }
+        r.getString(e, "des_str", item.desStr);
+        r.getString(e, "name_str", item.nameStr);
+        r.getString(e, "name1_str", item.name1Str);
+        r.getString(e, "icon_str", item.iconStr);
+        r.getInt(e, "func", item.func);
+        r.getInt(e, "value", item.value);
+        std::string key = item.idStr;
+        _itemConfig[key] = std::move(item);
+    });
+}
+
+void Config::loadAchieveTable() {
+    forEachElement("achieve.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        int id = 0;
+        if (!r.getInt(e, "id", id)) {
+            return;
+        }
+        const rapidjson::Value* levels = r.getArray(e, "arry");
+        if (levels == nullptr) {
+            return;
+        }
+        std::map<int, stAchieveInfo> inner;
+        for (const rapidjson::Value& a : levels->GetArray()) {
+            if (!a.IsObject()) {
+                r.error("\"arry\" holds an entry that is not an object; skipped");
+                continue;
+            }
+            stAchieveInfo info;
+            r.getInt(a, "need_type", info.needType);
+            if (!r.getInt(a, "level", info.level)) {
+                continue;
+            }
+            r.getString(a, "icon_str", info.iconStr);
+            r.getString(a, "des_str", info.desStr);
+            r.getInt(a, "num", info.num);
+            info.rewards = r.rewards(a, "rewards_json");
+            const int level = info.level;
+            inner[level] = std::move(info);
+        }
+        _achieveConfig[id] = std::move(inner);
+    });
+}
+
+void Config::loadWeekTable() {
+    forEachElement("week.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        int id = 0;
+        if (!r.getInt(e, "id", id)) {
+            return;
+        }
+        const rapidjson::Value* tiers = r.getArray(e, "arry");
+        if (tiers == nullptr) {
+            return;
+        }
+        std::map<int, stWeekInfo> inner;
+        for (const rapidjson::Value& w : tiers->GetArray()) {
+            if (!w.IsObject()) {
+                r.error("\"arry\" holds an entry that is not an object; skipped");
+                continue;
+            }
+            stWeekInfo info;
+            if (!r.getInt(w, "level", info.level)) {
+                continue;
+            }
+            r.getInt(w, "score", info.score);
+            info.rewards = r.rewards(w, "rewards_json");
+            const int level = info.level;
+            inner[level] = std::move(info);
+        }
+        _weekConfig[id] = std::move(inner);
+    });
+}
+
+void Config::loadEnhanceTable() {
+    forEachElement("role_enhance.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int index) {
+        const rapidjson::Value* levels = r.getArray(e, "arry");
+        if (levels == nullptr) {
+            return;
+        }
+        // Keyed by positions, not by "lv": the skill screens index them so.
+        std::map<int, stRoleInfo> inner;
+        int position = 0;
+        for (const rapidjson::Value& l : levels->GetArray()) {
+            stRoleInfo info;
+            if (!l.IsObject()) {
+                r.error("\"arry\" holds an entry that is not an object; default record kept");
+            } else {
+                r.getInt(l, "lv", info.lv);
+                r.getInt(l, "enchange", info.enchange);
+                r.getInt(l, "active_value", info.activeValue);
+                r.getString(l, "icon_str", info.iconStr);
+                r.getInt(l, "rate", info.rate);
+            }
+            inner[position++] = std::move(info);
+        }
+        _enhanceInfo[index] = std::move(inner);
+    });
+}
+
+void Config::loadTaskTable() {
+    forEachElement("task_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stTaskInfo task;
+        if (!r.getInt(e, "id", task.id)) {
+            return;
+        }
+        r.getString(e, "des_str", task.desStr);
+        r.getString(e, "icon_str", task.iconStr);
+        r.getInt(e, "num", task.num);
+        r.getInt(e, "need_type", task.needType);
+        task.rewards = r.rewards(e, "rewards_json");
+        const int id = task.id;
+        _taskConfig[id] = std::move(task);
+    });
+}
+
+void Config::loadInviteTable() {
+    forEachElement("fbinvite_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int index) {
+        stFbInvite tier;
+        r.getInt(e, "num", tier.num);
+        tier.rewards = r.rewards(e, "rewards_json");
+        _inviteConfig[index] = std::move(tier);
+    });
+}
+
+void Config::loadBubbleTable() {
+    forEachElement("bubble_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stBubbleInfo b;
+        if (!r.getString(e, "id_str", b.idStr)) {
+            return;
+        }
+        r.getString(e, "icon_str", b.iconStr);
+        r.getString(e, "name_str", b.nameStr);
+        r.getString(e, "ui_str", b.uiStr);
+        r.getString(e, "fz_str", b.fzStr);
+        r.getString(e, "bomb_str", b.bombStr);
+        r.getString(e, "bomb_sound_str", b.bombSoundStr);
+        r.getString(e, "tw_str", b.twStr);
+        r.getInt(e, "type", b.type);
+        r.getInt(e, "speed", b.speed);
+        r.getInt(e, "score", b.score);
+        r.getInt(e, "own", b.own);
+        r.getInt(e, "hit", b.hit);
+        r.getInt(e, "func", b.func);
+        r.getInt(e, "drop", b.drop);
+        r.getInt(e, "track", b.track);
+        std::string key = b.idStr;
+        _bubbleConfig[key] = std::move(b);
+    });
+}
+
+void Config::loadDailyTable() {
+    forEachElement("daily_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stDailyInfo day;
+        if (!r.getInt(e, "id", day.id)) {
+            return;
+        }
+        r.getString(e, "icon_str", day.iconStr);
+        day.rewards = r.rewards(e, "rewards_json");
+        const int id = day.id;
+        _dailyConfig[id] = std::move(day);
+    });
+}
+
+void Config::loadStartItemTable() {
+    forEachElement("start_item_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stStartItemInfo slots;
+        if (!r.getInt(e, "type", slots.type)) {
+            return;
+        }
+        slots.items = r.rewards(e, "item_json");
+        const int type = slots.type;
+        _startItemConfig[type] = std::move(slots);
+    });
+}
+
+void Config::loadGoodsTable() {
+    forEachElement("shop_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stGoodsInfo g;
+        if (!r.getString(e, "id_str", g.idStr)) {
+            return;
+        }
+        r.getInt(e, "type", g.type);
+        r.getInt(e, "pay_index", g.payIndex);
+        r.getInt(e, "sort", g.sort);
+        r.getInt(e, "pay_price", g.payPrice);
+        r.getInt(e, "pay_type", g.payType);
+        r.getString(e, "icon_str", g.iconStr);
+        r.getString(e, "des_str", g.desStr);
+        r.getString(e, "name_str", g.nameStr);
+        g.goods = r.rewards(e, "goods_json");
+        std::string key = g.idStr;
+        _goodsConfig[key] = std::move(g);
+    });
+}
+
+void Config::loadNewbieTable() {
+    forEachElement("newbie_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stNewbieInfo step;
+        if (!r.getInt(e, "id", step.id)) {
+            return;
+        }
+        int angle = 0;
+        if (r.getInt(e, "angle", angle)) {
+            step.angle = static_cast<float>(angle) / 100.0f;
+        }
+        r.getString(e, "mess_str", step.messStr);
+        const auto point = [&r, &e](const char* key, stPoint& out) {
+            const std::vector<int> v = r.ints(e, key);
+            if (v.size() >= 2) {
+                out.x = static_cast<float>(v[0]);
+                out.y = static_cast<float>(v[1]);
+            }
+        };
+        point("pos_ints", step.pos);
+        point("size_ints", step.size);
+        const int id = step.id;
+        _newbieConfig[id] = std::move(step);
+    });
+}
+
+void Config::loadTimeTable() {
+    forEachElement("time_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stTimeInfo t;
+        if (!r.getInt(e, "id", t.id)) {
+            return;
+        }
+        int ms = 0;
+        if (r.getInt(e, "time", ms)) {
+            t.time = static_cast<float>(ms) / 1000.0f;
+        }
+        r.getInt(e, "score", t.score);
+        r.getInt(e, "bubble", t.bubble);
+        r.getInt(e, "line", t.line);
+        r.getInt(e, "drop", t.drop);
+        r.getString(e, "bg_str", t.bgStr);
+        // One object, not a list: each member overwrites the single reward.
+        if (const rapidjson::Value* goods = r.getObject(e, "goods_json")) {
+            for (const auto& member : goods->GetObject()) {
+                const std::string id = configjson::toString(member.name);
+                if (!member.value.IsInt()) {
+                    r.error("\"goods_json\": the count of \"" + id + "\" is not an integer; skipped");
+                    continue;
+                }
+                t.reward.item = getItem(id);
+                t.reward.count = member.value.GetInt();
+            }
+        }
+        const int id = t.id;
+        _timeConfig[id] = std::move(t);
+    });
+}
+
+void Config::loadChaptersRewardTable() {
+    forEachElement("chapter_reward_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        int id = 0;
+        if (!r.getInt(e, "id", id)) {
+            return;
+        }
+        const rapidjson::Value* tiers = r.getArray(e, "arry");
+        if (tiers == nullptr) {
+            return;
+        }
+        std::vector<stChaptersRewardInfo> list;
+        list.reserve(tiers->Size());
+        for (const rapidjson::Value& t : tiers->GetArray()) {
+            if (!t.IsObject()) {
+                r.error("\"arry\" holds an entry that is not an object; skipped");
+                continue;
+            }
+            stChaptersRewardInfo tier;
+            tier.id = id;
+            r.getInt(t, "need_star", tier.needStar);
+            tier.stages = r.ints(t, "stages_ints");
+            tier.rewards = r.rewards(t, "reward_json");
+            list.push_back(std::move(tier));
+        }
+        _chaptersRewardConfig[id] = std::move(list);
+    });
+}
+
+void Config::loadChaptersTable() {
+    forEachElement("chapter_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
+        stChaptersInfo c;
+        if (!r.getInt(e, "id", c.id)) {
+            return;
+        }
+        r.getInt(e, "collect", c.collect);
+        r.getInt(e, "drop", c.drop);
+        r.getInt(e, "star", c.star);
+        r.getInt(e, "need_chapters", c.needChapters);
+        r.getString(e, "bg_str", c.bgStr);
+        r.getString(e, "ui_str", c.uiStr);
+        r.getString(e, "music_str", c.musicStr);
+        r.getString(e, "dialog_str", c.dialogStr);
+        c.stages = r.ints(e, "stages_ints");
+        for (int rewardId : r.ints(e, "rewards_ints")) {
+            c.rewards.push_back(getChaptersReward(rewardId));
+        }
+        const int id = c.id;
+        _chaptersInfoConfig[id] = std::move(c);
+    });
+}
+
+void Config::loadTables() {
+    // Items before every table whose rewards name them, bubbles before the
+    // levels, chapter rewards before the chapters.
+    loadBaseTable();
+    loadReviveTable();
+    loadItemTable();
+    loadAchieveTable();
+    loadWeekTable();
+    loadEnhanceTable();
+    loadTaskTable();
+    loadInviteTable();
+    loadBubbleTable();
+    loadLevels();
+    loadDailyTable();
+    loadStartItemTable();
+    loadGoodsTable();
+    loadNewbieTable();
+    loadTimeTable();
+    loadChaptersRewardTable();
+    loadChaptersTable();
+}
+
+// ---- getters -------------------------------------------------------------
+
+namespace {
+
+template <class Map, class Key>
+typename Map::mapped_type lookup(const Map& map, const Key& key) {
+    auto it = map.find(key);
+    return it == map.end() ? typename Map::mapped_type() : it->second;
+}
+
+}  // namespace
+
+int Config::getBase(const std::string& key) { return lookup(_baseConfig, key); }
+stItemInfo Config::getItem(const std::string& id) { return lookup(_itemConfig, id); }
+stBubbleInfo Config::getBubble(const std::string& id) { return lookup(_bubbleConfig, id); }
+stGoodsInfo Config::getGoods(const std::string& id) { return lookup(_goodsConfig, id); }
+std::vector<stChaptersRewardInfo> Config::getChaptersReward(int id) { return lookup(_chaptersRewardConfig, id); }
+stChaptersInfo Config::getChapters(int id) { return lookup(_chaptersInfoConfig, id); }
+stLevelInfo Config::getLevel(int id) { return lookup(_levelInfoConfig, id); }
+stNewbieInfo Config::getNewbie(int id) { return lookup(_newbieConfig, id); }
+stDailyInfo Config::getDaily(int id) { return lookup(_dailyConfig, id); }
+stFbInvite Config::getInvite(int index) { return lookup(_inviteConfig, index); }
+stTimeInfo Config::getTime(int id) { return lookup(_timeConfig, id); }
+
+// ---- effect-node pools ------------------------------------------------------
+
+void Config::fillEfNodeVec() {
+    for (const char* file : kEfFiles) {
+        m_efNodes[file].clear();
+    }
+    // A layout that does not load is reported once and not tried again.
+    std::set<std::string> failed;
+    for (int i = 0; i < kEfPoolSize; ++i) {
+        for (const char* file : kEfFiles) {
+            if (failed.count(file) != 0) {
+                continue;
+            }
+            engine::Node* node = engine::LayoutLoader::createNode(std::string("res/") + file);
+            if (node == nullptr) {
+                engine::logError(kTag, "fillEfNodeVec: res/%s does not load; its pool stays short", file);
+                failed.insert(file);
+                continue;
+            }
+            node->setVisible(false);
+            m_efNodes[file].pushBack(node);
+        }
+    }
+}
+
+// ---- loading sequence --------------------------------------------------------
+
+void Config::initLoading() {
+    if (!checkBase64Alphabet(base64Alphabet())) {
+        engine::logError(kTag, "the profile's base64 alphabet is invalid (64 distinct printable characters, no '?')");
+    }
+    fillEfNodeVec();
+
+    engine::Settings& settings = engine::Settings::instance();
+    if (!settings.getBool("IsFirstSaveData", false)) {
+        initFirstRun();
+    }
+
+    _isPlaySound = settings.getBool("Sound", true);
+    _isNewbie = settings.getBool("IsNewbie", false);
+    _saveNo = settings.getInt("saveNo", 0);
+
+    loadTables();
+
+    User* user = getUser();
+    if (user == nullptr) {
+        engine::logError(kTag, "initLoading: no profile");
+        return;
+    }
+    user->setVitMax(getBase("vit_max") + 10);
+    user->setCurChapters(getChaptersID(getCurStageID()));
+}
+
+void Config::resetForTests() {
+    destroyUser();
+    _baseConfig.clear();
+    _reviveConfig.clear();
+    _itemConfig.clear();
+    _achieveConfig.clear();
+    _weekConfig.clear();
+    _enhanceInfo.clear();
+    _taskConfig.clear();
+    _inviteConfig.clear();
+    _bubbleConfig.clear();
+    _levelInfoConfig.clear();
+    _dailyConfig.clear();
+    _startItemConfig.clear();
+    _goodsConfig.clear();
+    _newbieConfig.clear();
+    _timeConfig.clear();
+    _chaptersRewardConfig.clear();
+    _chaptersInfoConfig.clear();
+    _roleConfig.clear();
+    m_efNodes.clear();
+    _checkItem.clear();
+    _isPlaySound = true;
+    _isNewbie = true;
+    _isLoginFb = false;
+    _drop_num = 0;
+    _weekend = 0;
+    _saveNo = 0;
+    _saveKey.clear();
+}

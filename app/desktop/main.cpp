@@ -1,0 +1,187 @@
+// Desktop host: starts the game the way the platform does, with the in-process
+// stand-in for the Java side, and drives the frame loop headless.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+
+#include "AppDelegate.h"
+#include "JavaStandIn.h"
+#include "config/Config.h"
+#include "engine/FileLayer.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/SceneRunner.h"
+#include "engine/Settings.h"
+#include "model/User.h"
+
+namespace {
+
+constexpr const char* kGameFolder = "bubble-game";
+constexpr double kFrameTime = 0.025;
+
+struct Options {
+    std::string content = "content";
+    std::string dataDir;
+    uint32_t seed = 0;
+    bool seedGiven = false;
+    long frames = 80;
+};
+
+void printUsage(FILE* out) {
+    std::fprintf(out,
+                 "usage: bubble-desktop [--content DIR] [--data-dir DIR] [--seed N] [--frames N]\n"
+                 "\n"
+                 "Runs the game headless on the content in DIR (default: ./content).\n"
+                 "  --content DIR   resource root holding gres/ and res/\n"
+                 "  --data-dir DIR  where the stored settings live (DIR/settings.db);\n"
+                 "                  default: $XDG_DATA_HOME/%s, else ~/.local/share/%s\n"
+                 "  --seed N        seed of the game's random numbers (default: the time)\n"
+                 "  --frames N      frames of %.3f s to run after launch (default 80)\n"
+                 "  --help          this text\n",
+                 kGameFolder, kGameFolder, kFrameTime);
+}
+
+bool parseNumber(const char* text, long long lo, long long hi, long long& out) {
+    if (text == nullptr || *text == '\0') return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// Returns 0 to go on, or the exit code.
+int parseArgs(int argc, char** argv, Options& opt) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "bubble-desktop: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            printUsage(stdout);
+            return -1;
+        } else if (arg == "--content") {
+            const char* v = value("--content");
+            if (v == nullptr) return 2;
+            opt.content = v;
+        } else if (arg == "--data-dir") {
+            const char* v = value("--data-dir");
+            if (v == nullptr) return 2;
+            opt.dataDir = v;
+        } else if (arg == "--seed") {
+            const char* v = value("--seed");
+            long long n = 0;
+            if (v == nullptr || !parseNumber(v, 0, UINT32_MAX, n)) {
+                std::fprintf(stderr, "bubble-desktop: --seed takes a whole number from 0 to %u\n", UINT32_MAX);
+                return 2;
+            }
+            opt.seed = static_cast<uint32_t>(n);
+            opt.seedGiven = true;
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            long long n = 0;
+            if (v == nullptr || !parseNumber(v, 0, 100000000, n)) {
+                std::fprintf(stderr, "bubble-desktop: --frames takes a whole number from 0 to 100000000\n");
+                return 2;
+            }
+            opt.frames = static_cast<long>(n);
+        } else {
+            std::fprintf(stderr, "bubble-desktop: unknown argument '%s'\n", arg.c_str());
+            printUsage(stderr);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && *xdg != '\0') return std::string(xdg) + "/" + kGameFolder;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return std::string(".") + "/" + kGameFolder;
+    return std::string(home) + "/.local/share/" + kGameFolder;
+}
+
+void printSummary() {
+    std::printf("tables: base %zu, revive %zu, item %zu, achieve %zu, week %zu, skill %zu, task %zu, invite %zu,\n"
+                "        bubble %zu, daily %zu, start-item %zu, shop %zu, tutorial %zu, timed-match %zu,\n"
+                "        chapter-reward %zu, chapter %zu\n",
+                Config::_baseConfig.size(), Config::_reviveConfig.size(), Config::_itemConfig.size(),
+                Config::_achieveConfig.size(), Config::_weekConfig.size(), Config::_enhanceInfo.size(),
+                Config::_taskConfig.size(), Config::_inviteConfig.size(), Config::_bubbleConfig.size(),
+                Config::_dailyConfig.size(), Config::_startItemConfig.size(), Config::_goodsConfig.size(),
+                Config::_newbieConfig.size(), Config::_timeConfig.size(), Config::_chaptersRewardConfig.size(),
+                Config::_chaptersInfoConfig.size());
+    std::printf("levels: %zu loaded of %zu\n", Config::_levelInfoConfig.size(), Config::levelIds().size());
+
+    User* user = Config::getUser();
+    std::printf("profile: id %s, coins %d, diamonds %d, stamina %d/%d\n", user->getUserID().c_str(),
+                user->getCoin(), user->getItemNum("dm"), user->getVit(), user->getVitMax());
+    std::printf("items:");
+    for (const char* id : {"f", "light", "colour", "energy", "upball", "uptime", "flower", "shield"}) {
+        std::printf(" %s %d", id, user->getItemNum(id));
+    }
+    std::printf("\n");
+    std::printf("current chapter %d, current stage %d\n", user->getCurChapters(), Config::getCurStageID());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    int rc = parseArgs(argc, argv, opt);
+    if (rc == -1) return 0;
+    if (rc != 0) return rc;
+
+    if (!isDirectory(opt.content) || !isDirectory(opt.content + "/gres/dat")) {
+        std::fprintf(stderr, "bubble-desktop: '%s' is not a content folder (no gres/dat inside)\n",
+                     opt.content.c_str());
+        return 2;
+    }
+    if (opt.dataDir.empty()) opt.dataDir = defaultDataDir();
+    if (!engine::Settings::instance().open(opt.dataDir)) {
+        std::fprintf(stderr, "bubble-desktop: cannot use the data folder '%s'\n", opt.dataDir.c_str());
+        return 2;
+    }
+
+    engine::FileLayer::instance().setRoot(opt.content);
+    engine::Random::seed(opt.seedGiven ? opt.seed : static_cast<uint32_t>(std::time(nullptr)));
+
+    JavaStandIn standIn;
+    standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
+    standIn.install();
+
+    // The platform's order: app-init, context attributes, then launch.
+    AppDelegate* app = appInit(nullptr);
+    app->application()->contextAttributes();
+    if (!app->application()->onLaunch()) {
+        std::fprintf(stderr, "bubble-desktop: launch failed\n");
+        return 1;
+    }
+    std::printf("data folder: %s\n", engine::Settings::instance().path().c_str());
+
+    // The loading sequence, as the loading scene will run it.
+    Config::initLoading();
+
+    auto& runner = engine::SceneRunner::instance();
+    for (long i = 0; i < opt.frames; ++i) runner.step(kFrameTime);
+
+    printSummary();
+    standIn.uninstall();
+    engine::Settings::instance().close();
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include "JavaStandIn.h"
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+
+#include "BuildSettings.h"
+#include "config/Config.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+#include "engine/Settings.h"
+
+namespace {
+
+constexpr const char* kTag = "standin";
+constexpr const char* kClass = BUBBLE_JAVA_BRIDGE_CLASS;
+
+struct Method {
+    const char* name;
+    const char* signature;
+};
+
+constexpr Method kMethods[] = {
+    {"showSDKPay", "(II)V"},
+    {"showSDKAd", "(I)V"},
+    {"getSDKMess", "(Ljava/lang/String;)Ljava/lang/String;"},
+    {"showSDKMess", "(I)V"},
+    {"showSDKInfo", "(ILjava/lang/String;)V"},
+};
+
+// A stable id from a text (FNV-1a), so a data folder keeps its device id.
+std::string stableHash(const std::string& text) {
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+int intArg(const std::vector<engine::JavaArg>& args, size_t i) {
+    if (i < args.size()) {
+        if (const int* v = std::get_if<int>(&args[i])) return *v;
+    }
+    return 0;
+}
+
+std::string stringArg(const std::vector<engine::JavaArg>& args, size_t i) {
+    if (i < args.size()) {
+        if (const std::string* v = std::get_if<std::string>(&args[i])) return *v;
+    }
+    return "";
+}
+
+}  // namespace
+
+struct JavaStandIn::State {
+    bool installed = false;
+    std::vector<std::string> registered;  // method names
+    std::vector<Call> calls;
+    bool fixedTime = false;
+    int64_t time = 0;
+    std::string deviceId;
+    int payStatus = 1;
+    bool advertAvailable = true;
+    bool reportAdvertAtInstall = false;
+
+    int advertState() const { return advertAvailable ? kAdvertReady : kAdvertNotReady; }
+};
+
+// Answers arrive in a later frame, as the platform's would.
+void JavaStandIn::later(const std::weak_ptr<State>& weak, std::function<void()> fn) {
+    engine::MainThreadQueue::post([weak, fn = std::move(fn)]() {
+        auto state = weak.lock();
+        if (state && state->installed) fn();
+    });
+}
+
+JavaStandIn::JavaStandIn() : state_(std::make_shared<State>()) {}
+
+JavaStandIn::~JavaStandIn() { uninstall(); }
+
+void JavaStandIn::install() {
+    uninstall();
+    std::weak_ptr<State> weak = state_;
+    for (const Method& m : kMethods) {
+        std::string name = m.name;
+        std::string signature = m.signature;
+        engine::JavaCall::registerInProcess(
+            kClass, name, signature, [weak, name, signature](const std::vector<engine::JavaArg>& args) -> std::string {
+                auto state = weak.lock();
+                if (!state) return "";
+                state->calls.push_back({name, signature, args});
+                if (name == "showSDKPay") {
+                    int status = state->payStatus;
+                    int payIndex = intArg(args, 1);
+                    later(weak, [status, payIndex]() { Config::onSdkPayCB(status, payIndex); });
+                } else if (name == "showSDKAd") {
+                    if (intArg(args, 0) == kActVideo) {
+                        int code = state->advertAvailable ? kAdvertWatched : kAdvertNotReady;
+                        later(weak, [code]() { Config::onSDKAdCB(code); });
+                    }
+                } else if (name == "getSDKMess") {
+                    std::string key = stringArg(args, 0);
+                    if (key == "1") {
+                        return std::to_string(state->fixedTime ? state->time : engine::Clock::epochSeconds());
+                    }
+                    if (key == "2") {
+                        if (!state->deviceId.empty()) return state->deviceId;
+                        return "desktop-" + stableHash(engine::Settings::instance().path());
+                    }
+                }
+                return "";
+            });
+        state_->registered.push_back(name);
+    }
+    state_->installed = true;
+    if (state_->reportAdvertAtInstall) reportAdvertState();
+}
+
+void JavaStandIn::uninstall() {
+    for (const Method& m : kMethods) {
+        for (const std::string& name : state_->registered) {
+            if (name == m.name) engine::JavaCall::unregisterInProcess(kClass, m.name, m.signature);
+        }
+    }
+    state_->registered.clear();
+    state_->installed = false;
+}
+
+bool JavaStandIn::installed() const { return state_->installed; }
+
+void JavaStandIn::setTime(int64_t epochSeconds) {
+    state_->fixedTime = true;
+    state_->time = epochSeconds;
+}
+
+void JavaStandIn::useClockTime() { state_->fixedTime = false; }
+
+void JavaStandIn::setDeviceId(const std::string& id) { state_->deviceId = id; }
+
+std::string JavaStandIn::deviceId() const {
+    if (!state_->deviceId.empty()) return state_->deviceId;
+    return "desktop-" + stableHash(engine::Settings::instance().path());
+}
+
+void JavaStandIn::setPayStatus(int status) { state_->payStatus = status; }
+
+void JavaStandIn::setAdvertAvailable(bool available) { state_->advertAvailable = available; }
+
+void JavaStandIn::setReportAdvertAtInstall(bool report) { state_->reportAdvertAtInstall = report; }
+
+void JavaStandIn::reportAdvertState() {
+    int code = state_->advertState();
+    later(state_, [code]() { Config::onSDKAdCB(code); });
+}
+
+void JavaStandIn::removeMethod(const std::string& method) {
+    for (const Method& m : kMethods) {
+        if (method != m.name) continue;
+        engine::JavaCall::unregisterInProcess(kClass, m.name, m.signature);
+        auto& names = state_->registered;
+        for (auto it = names.begin(); it != names.end();) {
+            it = (*it == method) ? names.erase(it) : it + 1;
+        }
+        return;
+    }
+    engine::logWarn(kTag, "no bridge method \"%s\" to remove", method.c_str());
+}
+
+const std::vector<JavaStandIn::Call>& JavaStandIn::calls() const { return state_->calls; }
+
+std::vector<JavaStandIn::Call> JavaStandIn::callsTo(const std::string& method) const {
+    std::vector<Call> out;
+    for (const Call& c : state_->calls) {
+        if (c.method == method) out.push_back(c);
+    }
+    return out;
+}
+
+void JavaStandIn::clearCalls() { state_->calls.clear(); }

@@ -1,0 +1,107 @@
+// The loading sequence over the sample content, beside a bare JSON parse of
+// the same bytes, and a profile save and load.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "JavaStandIn.h"
+#include "config/Config.h"
+#include "engine/FileLayer.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "model/User.h"
+
+namespace {
+
+const char* const kTables[] = {
+    "base_config.dat", "revive_config.dat", "item_config.dat", "achieve.dat", "week.dat",
+    "role_enhance.dat", "task_config.dat", "fbinvite_config.dat", "bubble_config.dat",
+    "daily_config.dat", "start_item_config.dat", "shop_config.dat", "newbie_config.dat",
+    "time_config.dat", "chapter_reward_config.dat", "chapter_config.dat",
+};
+
+struct Setup {
+    JavaStandIn standIn;
+    std::vector<std::string> files;  // every table and level text
+    size_t bytes = 0;
+
+    Setup() {
+        const char* content = std::getenv("BUBBLE_CONTENT");
+        engine::FileLayer::instance().setRoot(content != nullptr ? content : BUBBLE_CONTENT_DIR);
+        engine::FileLayer::instance().addSearchPath("gres");
+        char tmpl[] = "/tmp/bubble-bench-XXXXXX";
+        const char* dir = mkdtemp(tmpl);
+        engine::Settings::instance().open(dir != nullptr ? dir : "/tmp");
+        standIn.install();
+        Config::_saveKey = "bench-profile-ky";
+        for (const char* t : kTables) add(std::string("gres/dat/") + t);
+        for (int id : Config::levelIds()) add("gres/levels/" + std::to_string(id) + ".json");
+        // Measure the launch of a returning player, not the first-run block.
+        engine::Settings::instance().setBool("IsFirstSaveData", true);
+    }
+
+    void add(const std::string& path) {
+        files.push_back(engine::FileLayer::instance().readBytes(path));
+        bytes += files.back().size();
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+void BM_LoadingSequence(benchmark::State& state) {
+    Setup& s = setup();
+    engine::LogCapture quiet;
+    for (auto _ : state) {
+        Config::resetForTests();
+        Config::initLoading();
+        benchmark::DoNotOptimize(Config::_levelInfoConfig.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes));
+}
+BENCHMARK(BM_LoadingSequence)->Unit(benchmark::kMillisecond);
+
+void BM_BareParse(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        for (const std::string& text : s.files) {
+            rapidjson::Document doc;
+            doc.Parse(text.c_str(), text.size());
+            benchmark::DoNotOptimize(doc.IsArray());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes));
+}
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
+
+void BM_ProfileSave(benchmark::State& state) {
+    setup();
+    engine::LogCapture quiet;
+    Config::resetForTests();
+    Config::initLoading();
+    for (auto _ : state) Config::saveUserData(true);
+}
+BENCHMARK(BM_ProfileSave)->Unit(benchmark::kMicrosecond);
+
+void BM_ProfileLoad(benchmark::State& state) {
+    setup();
+    engine::LogCapture quiet;
+    Config::resetForTests();
+    Config::initLoading();
+    Config::saveUserData(true);
+    for (auto _ : state) {
+        Config::destroyUser();
+        benchmark::DoNotOptimize(Config::getUser());
+    }
+}
+BENCHMARK(BM_ProfileLoad)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,19 @@
+#pragma once
+// Tasks handed to the main thread (texture and HTTP completions). post() is thread-safe;
+// the frame loop runs the queue once per frame, after the timers.
+#include <cstddef>
+#include <functional>
+
+namespace engine {
+
+class MainThreadQueue {
+public:
+    static void post(std::function<void()> task);
+    // Runs the tasks posted before the call, in order; tasks they post wait for the next run.
+    static void runPending();
+    static std::size_t pending();
+    // Drops queued tasks without running them (tests).
+    static void clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+// Scene: the root of a running tree. Layer: a full-screen node.
+// Both take the window (design) size as their content size and anchor at (0, 0).
+#include "engine/Node.h"
+
+namespace engine {
+
+class Scene : public Node {
+public:
+    static Scene* create();
+    bool init() override;
+
+    // Called by the frame loop after the main-thread queue, unless paused.
+    // A scene with a physics world steps it here.
+    virtual void stepPhysics(double dt);
+};
+
+class Layer : public Node {
+public:
+    static Layer* create();
+    bool init() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+// Stored settings: typed values by key in "settings.db" (SQLite) inside the data directory.
+// Every set is its own committed, synced transaction. A value read with another type than
+// the one it was stored with gives the caller's default (and a warning); float and double
+// read each other. A file that cannot be read is logged, renamed to
+// "settings.db.broken-<epoch seconds>" and replaced by a fresh one. Before open() (or after
+// close()) an in-memory store serves, with a warning. Thread-safe.
+#include <string>
+
+struct sqlite3;
+
+namespace engine {
+
+class Settings {
+public:
+    enum class Type { Bool = 0, Int = 1, Float = 2, Double = 3, String = 4 };
+
+    static Settings& instance();
+
+    // dataDir/settings.db, both created when missing; false (settings then kept in memory)
+    // only when no file can be used at all.
+    bool open(const std::string& dataDir);
+    void close();
+    bool isOpen();  // a file store is open
+    std::string path();  // "" for the in-memory store
+
+    bool has(const std::string& key);
+    bool getBool(const std::string& key, bool def);
+    int getInt(const std::string& key, int def);
+    float getFloat(const std::string& key, float def);
+    double getDouble(const std::string& key, double def);
+    std::string getString(const std::string& key, const std::string& def);
+
+    void setBool(const std::string& key, bool value);
+    void setInt(const std::string& key, int value);
+    void setFloat(const std::string& key, float value);
+    void setDouble(const std::string& key, double value);
+    void setString(const std::string& key, const std::string& value);
+
+    void remove(const std::string& key);
+    void clearAll();
+
+    static constexpr const char* kFileName = "settings.db";
+
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+private:
+    Settings();
+    ~Settings();
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace engine

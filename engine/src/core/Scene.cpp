@@ -1,0 +1,23 @@
+#include "engine/Scene.h"
+
+#include "engine/SceneRunner.h"
+
+namespace engine {
+
+Scene* Scene::create() { return createAutoreleased<Scene>(); }
+
+bool Scene::init() {
+    setContentSize(SceneRunner::instance().winSize());
+    return true;
+}
+
+void Scene::stepPhysics(double) {}
+
+Layer* Layer::create() { return createAutoreleased<Layer>(); }
+
+bool Layer::init() {
+    setContentSize(SceneRunner::instance().winSize());
+    return true;
+}
+
+}  // namespace engine

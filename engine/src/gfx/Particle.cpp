@@ -1,0 +1,147 @@
+#include "engine/Particle.h"
+
+#include <map>
+#include <memory>
+
+#include "Plist.h"
+#include "engine/FileLayer.h"
+#include "engine/Log.h"
+
+namespace engine {
+
+namespace {
+
+const char* const kTag = "particle";
+
+struct ParticleFile {
+    bool loaded = false;
+    float duration = -1.0f;
+    int positionType = 0;
+    float life = 1.0f;
+    float lifeVar = 0.0f;
+    int maxParticles = 0;
+    BlendFunc blend;
+    std::string texture;
+};
+
+// Parsed once per path; failures too, so twenty pooled copies log a missing file once.
+std::map<std::string, std::shared_ptr<const ParticleFile>>& fileCache() {
+    static std::map<std::string, std::shared_ptr<const ParticleFile>> cache;
+    return cache;
+}
+
+std::shared_ptr<const ParticleFile> loadFile(const std::string& path) {
+    auto& cache = fileCache();
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+
+    auto def = std::make_shared<ParticleFile>();
+    const std::string text = FileLayer::instance().readBytes(path);
+    plist::Value root;
+    std::string error;
+    if (text.empty()) {
+        logError(kTag, "particle file \"%s\" not found; an endless system is used", path.c_str());
+    } else if (!plist::parse(text, root, error) || !root.isDict()) {
+        logError(kTag, "particle file \"%s\": %s; an endless system is used", path.c_str(),
+                 error.empty() ? "the top level is not a dictionary" : error.c_str());
+    } else {
+        def->loaded = true;
+        auto number = [&root](const char* key, double fallback) {
+            const plist::Value* v = root.find(key);
+            return v ? v->asNumber(fallback) : fallback;
+        };
+        def->duration = static_cast<float>(number("duration", -1.0));
+        const int type = static_cast<int>(number("positionType", 0));
+        if (type < 0 || type > 2)
+            logWarn(kTag, "particle file \"%s\": positionType %d unknown; free used", path.c_str(), type);
+        else
+            def->positionType = type;
+        def->life = static_cast<float>(number("particleLifespan", 1.0));
+        def->lifeVar = static_cast<float>(number("particleLifespanVariance", 0.0));
+        if (def->life < 0) def->life = 0;
+        if (def->lifeVar < 0) def->lifeVar = -def->lifeVar;
+        def->maxParticles = static_cast<int>(number("maxParticles", 0));
+        def->blend.src = static_cast<unsigned>(number("blendFuncSource", def->blend.src));
+        def->blend.dst = static_cast<unsigned>(number("blendFuncDestination", def->blend.dst));
+        if (const plist::Value* t = root.find("textureFileName")) def->texture = t->asString();
+    }
+    cache[path] = def;
+    return def;
+}
+
+}  // namespace
+
+ParticleSystem* ParticleSystem::create() {
+    auto* system = new ParticleSystem();
+    if (!system->init()) {
+        delete system;
+        return nullptr;
+    }
+    system->autorelease();
+    return system;
+}
+
+ParticleSystem* ParticleSystem::create(const std::string& file) {
+    ParticleSystem* system = create();
+    if (system == nullptr) return nullptr;
+    system->file_ = file;
+    if (file.empty()) {
+        logError(kTag, "create: empty file name; an endless system is used");
+        return system;
+    }
+    std::shared_ptr<const ParticleFile> def = loadFile(file);
+    system->loaded_ = def->loaded;
+    system->duration_ = def->duration;
+    system->positionType_ = static_cast<ParticlePositionType>(def->positionType);
+    system->blend_ = def->blend;
+    system->life_ = def->life;
+    system->lifeVar_ = def->lifeVar;
+    system->maxParticles_ = def->maxParticles;
+    system->textureFile_ = def->texture;
+    return system;
+}
+
+bool ParticleSystem::init() {
+    if (!Node::init()) return false;
+    scheduleUpdate();
+    return true;
+}
+
+void ParticleSystem::clearFileCache() { fileCache().clear(); }
+
+void ParticleSystem::resetSystem() {
+    active_ = true;
+    finished_ = false;
+    elapsed_ = 0.0;
+    sinceStop_ = 0.0;
+}
+
+void ParticleSystem::stopSystem() {
+    if (!active_) return;
+    active_ = false;
+    sinceStop_ = 0.0;
+}
+
+void ParticleSystem::update(float dt) {
+    if (finished_) return;
+    if (active_) {
+        elapsed_ += dt;
+        if (duration_ >= 0.0f && elapsed_ >= duration_) {
+            const double over = elapsed_ - duration_;
+            stopSystem();
+            sinceStop_ = over;
+        } else {
+            return;
+        }
+    } else {
+        sinceStop_ += dt;
+    }
+    if (sinceStop_ < static_cast<double>(life_) + lifeVar_) return;
+    finished_ = true;
+    if (autoRemove_ && getParent() != nullptr) {
+        RefPtr<ParticleSystem> keep(this);
+        removeFromParent();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,402 @@
+#include "engine/Settings.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+#include "engine/Clock.h"
+#include "engine/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+const char* const kTag = "settings";
+
+const char* typeName(Settings::Type t) {
+    switch (t) {
+        case Settings::Type::Bool: return "bool";
+        case Settings::Type::Int: return "int";
+        case Settings::Type::Float: return "float";
+        case Settings::Type::Double: return "double";
+        case Settings::Type::String: return "string";
+    }
+    return "?";
+}
+
+// Owns one prepared statement; finalised on scope exit.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+    const char* error() const { return sqlite3_errmsg(db_); }
+    void bindKey(int index, const std::string& key) {
+        sqlite3_bind_text(stmt_, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_ = SQLITE_ERROR;
+};
+
+// Moves path (and the journal files sqlite may keep beside it) out of the way.
+// Returns the new name of the main file, or "" when it could not be moved.
+std::string moveAside(const std::string& path) {
+    std::string base = path + ".broken-" + std::to_string(Clock::epochSeconds());
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
+    fs::rename(path, target, ec);
+    if (ec) return std::string();
+    // A stale journal left beside a fresh database would be replayed into it.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec2;
+        if (fs::exists(path + suffix, ec2)) fs::rename(path + suffix, target + suffix, ec2);
+        if (ec2) fs::remove(path + suffix, ec2);
+    }
+    return target;
+}
+
+}  // namespace
+
+struct Settings::Impl {
+    std::mutex m;
+    sqlite3* db = nullptr;
+    std::string path;  // "" while the in-memory store is in use
+    bool fileOpen = false;
+
+    void closeDb() {
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+        path.clear();
+        fileOpen = false;
+    }
+
+    static bool exec(sqlite3* handle, const char* sql, std::string& err) {
+        char* msg = nullptr;
+        int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &msg);
+        if (rc != SQLITE_OK) {
+            err = msg ? msg : sqlite3_errstr(rc);
+            sqlite3_free(msg);
+            return false;
+        }
+        return true;
+    }
+
+    // Opens and checks a database; on failure err says why and nothing stays open.
+    static sqlite3* openChecked(const std::string& file, std::string& err) {
+        sqlite3* handle = nullptr;
+        int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            err = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+            sqlite3_close_v2(handle);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(handle, 2000);
+        bool good = exec(handle, "PRAGMA synchronous=FULL", err);
+        if (good) {
+            // sqlite only reads the file here; a foreign or damaged file fails now.
+            Statement check(handle, "PRAGMA quick_check");
+            good = check.ok();
+            if (!good) err = check.error();
+            if (good) {
+                int step = sqlite3_step(check.get());
+                const unsigned char* text = step == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
+                if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") {
+                    good = false;
+                    err = text ? reinterpret_cast<const char*>(text) : sqlite3_errmsg(handle);
+                }
+            }
+        }
+        good = good && exec(handle,
+                            "CREATE TABLE IF NOT EXISTS settings ("
+                            "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+                            err);
+        if (good) {
+            Statement probe(handle, "SELECT key, type, value FROM settings LIMIT 1");
+            good = probe.ok() && sqlite3_step(probe.get()) != SQLITE_ERROR;
+            if (!good) err = sqlite3_errmsg(handle);
+        }
+        if (!good) {
+            sqlite3_close_v2(handle);
+            return nullptr;
+        }
+        return handle;
+    }
+
+    // Called with the lock held: before open() (or after close()) an in-memory store serves.
+    sqlite3* handle() {
+        if (!db) {
+            logWarn(kTag, "settings used before open(); keeping them in memory only");
+            std::string err;
+            db = openChecked(":memory:", err);
+            if (!db) logError(kTag, "cannot create the in-memory settings store: %s", err.c_str());
+        }
+        return db;
+    }
+
+    // Reads the stored type and value of key; false when absent.
+    bool read(const std::string& key, Type& type, sqlite3_stmt*& row, Statement& stmt) {
+        if (!stmt.ok()) {
+            logError(kTag, "reading \"%s\" failed: %s", key.c_str(), stmt.error());
+            return false;
+        }
+        stmt.bindKey(1, key);
+        int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW) {
+            logError(kTag, "reading \"%s\" failed: %s", key.c_str(), stmt.error());
+            return false;
+        }
+        type = static_cast<Type>(sqlite3_column_int(stmt.get(), 0));
+        row = stmt.get();
+        return true;
+    }
+
+    template <class Bind>
+    void write(const std::string& key, Type type, Bind bindValue) {
+        sqlite3* h = handle();
+        if (!h) return;
+        // One statement in autocommit mode: its own transaction, synced before it returns.
+        Statement stmt(h, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
+        if (!stmt.ok()) {
+            logError(kTag, "writing \"%s\" failed: %s", key.c_str(), stmt.error());
+            return;
+        }
+        stmt.bindKey(1, key);
+        sqlite3_bind_int(stmt.get(), 2, static_cast<int>(type));
+        bindValue(stmt.get(), 3);
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+            logError(kTag, "writing \"%s\" failed: %s", key.c_str(), stmt.error());
+    }
+};
+
+Settings& Settings::instance() {
+    static Settings s;
+    return s;
+}
+
+Settings::Settings() : impl_(new Impl) {}
+
+Settings::~Settings() {
+    impl_->closeDb();
+    delete impl_;
+}
+
+bool Settings::open(const std::string& dataDir) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->closeDb();
+    std::error_code ec;
+    fs::path dir = dataDir.empty() ? fs::path(".") : fs::path(dataDir);
+    fs::create_directories(dir, ec);
+    if (ec) {
+        logError(kTag, "cannot create the data directory \"%s\": %s", dir.string().c_str(), ec.message().c_str());
+        return false;
+    }
+    std::string file = (dir / kFileName).string();
+    std::string err;
+    sqlite3* h = Impl::openChecked(file, err);
+    if (!h) {
+        logError(kTag, "settings file \"%s\" cannot be read: %s", file.c_str(), err.c_str());
+        if (fs::exists(file, ec)) {
+            std::string aside = moveAside(file);
+            if (aside.empty()) {
+                logError(kTag, "cannot move \"%s\" aside; settings stay in memory", file.c_str());
+                return false;
+            }
+            logError(kTag, "moved the unreadable settings file to \"%s\"", aside.c_str());
+        }
+        h = Impl::openChecked(file, err);
+        if (!h) {
+            logError(kTag, "cannot create a fresh settings file \"%s\": %s", file.c_str(), err.c_str());
+            return false;
+        }
+    }
+    if (sqlite3_db_readonly(h, "main") == 1)
+        logError(kTag, "settings file \"%s\" is read-only; changes will not be kept", file.c_str());
+    impl_->db = h;
+    impl_->path = file;
+    impl_->fileOpen = true;
+    return true;
+}
+
+void Settings::close() {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->closeDb();
+}
+
+bool Settings::isOpen() {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->fileOpen;
+}
+
+std::string Settings::path() {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->path;
+}
+
+bool Settings::has(const std::string& key) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return false;
+    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    Type type = Type::Bool;
+    sqlite3_stmt* row = nullptr;
+    return impl_->read(key, type, row, stmt);
+}
+
+namespace {
+
+void mismatch(const std::string& key, Settings::Type stored, Settings::Type wanted) {
+    logWarn(kTag, "\"%s\" holds a %s, read as %s: using the default", key.c_str(), typeName(stored),
+            typeName(wanted));
+}
+
+// Non-finite reals come back from sqlite as NULL.
+double realValue(sqlite3_stmt* row) {
+    if (sqlite3_column_type(row, 1) == SQLITE_NULL) return std::numeric_limits<double>::quiet_NaN();
+    return sqlite3_column_double(row, 1);
+}
+
+}  // namespace
+
+bool Settings::getBool(const std::string& key, bool def) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return def;
+    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    Type type = Type::Bool;
+    sqlite3_stmt* row = nullptr;
+    if (!impl_->read(key, type, row, stmt)) return def;
+    if (type != Type::Bool) {
+        mismatch(key, type, Type::Bool);
+        return def;
+    }
+    return sqlite3_column_int64(row, 1) != 0;
+}
+
+int Settings::getInt(const std::string& key, int def) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return def;
+    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    Type type = Type::Bool;
+    sqlite3_stmt* row = nullptr;
+    if (!impl_->read(key, type, row, stmt)) return def;
+    if (type != Type::Int) {
+        mismatch(key, type, Type::Int);
+        return def;
+    }
+    return sqlite3_column_int(row, 1);
+}
+
+float Settings::getFloat(const std::string& key, float def) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return def;
+    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    Type type = Type::Bool;
+    sqlite3_stmt* row = nullptr;
+    if (!impl_->read(key, type, row, stmt)) return def;
+    if (type != Type::Float && type != Type::Double) {
+        mismatch(key, type, Type::Float);
+        return def;
+    }
+    return static_cast<float>(realValue(row));
+}
+
+double Settings::getDouble(const std::string& key, double def) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return def;
+    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    Type type = Type::Bool;
+    sqlite3_stmt* row = nullptr;
+    if (!impl_->read(key, type, row, stmt)) return def;
+    if (type != Type::Float && type != Type::Double) {
+        mismatch(key, type, Type::Double);
+        return def;
+    }
+    return realValue(row);
+}
+
+std::string Settings::getString(const std::string& key, const std::string& def) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return def;
+    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    Type type = Type::Bool;
+    sqlite3_stmt* row = nullptr;
+    if (!impl_->read(key, type, row, stmt)) return def;
+    if (type != Type::String) {
+        mismatch(key, type, Type::String);
+        return def;
+    }
+    const void* bytes = sqlite3_column_blob(row, 1);
+    int n = sqlite3_column_bytes(row, 1);
+    return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string();
+}
+
+void Settings::setBool(const std::string& key, bool value) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->write(key, Type::Bool, [value](sqlite3_stmt* s, int i) { sqlite3_bind_int(s, i, value ? 1 : 0); });
+}
+
+void Settings::setInt(const std::string& key, int value) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->write(key, Type::Int, [value](sqlite3_stmt* s, int i) { sqlite3_bind_int(s, i, value); });
+}
+
+void Settings::setFloat(const std::string& key, float value) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->write(key, Type::Float,
+                 [value](sqlite3_stmt* s, int i) { sqlite3_bind_double(s, i, static_cast<double>(value)); });
+}
+
+void Settings::setDouble(const std::string& key, double value) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->write(key, Type::Double, [value](sqlite3_stmt* s, int i) { sqlite3_bind_double(s, i, value); });
+}
+
+void Settings::setString(const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    // Stored as a blob so that any bytes come back unchanged.
+    impl_->write(key, Type::String, [&value](sqlite3_stmt* s, int i) {
+        sqlite3_bind_blob(s, i, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    });
+}
+
+void Settings::remove(const std::string& key) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return;
+    Statement stmt(h, "DELETE FROM settings WHERE key = ?1");
+    if (stmt.ok()) {
+        stmt.bindKey(1, key);
+        if (sqlite3_step(stmt.get()) == SQLITE_DONE) return;
+    }
+    logError(kTag, "removing \"%s\" failed: %s", key.c_str(), stmt.error());
+}
+
+void Settings::clearAll() {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return;
+    std::string err;
+    if (!Impl::exec(h, "DELETE FROM settings", err)) logError(kTag, "clearing failed: %s", err.c_str());
+}
+
+}  // namespace engine

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up what the build needs, builds, and runs the game on the sample content.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/deps.sh
+bubble_install_deps
+bubble_build
+exec build/bin/bubble-desktop --content content "$@"

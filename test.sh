@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up what the build needs, builds everything and runs the tests.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/deps.sh
+bubble_install_deps
+bubble_build
+ctest --test-dir build --output-on-failure -j"$(nproc)"

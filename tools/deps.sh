@@ -1,0 +1,30 @@
+# Installs the Debian packages the build needs when any is missing.
+# Sourced by test.sh and run.sh.
+BUBBLE_PACKAGES=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  rapidjson-dev libsqlite3-dev libchipmunk-dev libcurl4-openssl-dev
+  libstb-dev libpugixml-dev openjdk-17-jdk-headless
+)
+
+bubble_install_deps() {
+  local missing=()
+  local p
+  for p in "${BUBBLE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+bubble_build() {
+  local werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  cmake -S . -B build -DWERROR="$werror" >/dev/null
+  cmake --build build -j"$(nproc)"
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Writes the small pictures the sample content and the engine tests ship.
+
+Standard library only: the PNG is assembled by hand (zlib + struct), so the
+output is byte-for-byte reproducible. Run from anywhere:
+
+    python3 tools/make_pictures.py [repository-dir]
+"""
+import os
+import struct
+import sys
+import zlib
+
+
+def png_bytes(width, height, pixel):
+    """RGBA8 PNG; pixel(x, y) returns (r, g, b, a)."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)  # filter: none
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
+def checker(cell, a, b):
+    def pixel(x, y):
+        return a if ((x // cell) + (y // cell)) % 2 == 0 else b
+    return pixel
+
+
+MAGENTA = (255, 0, 255, 255)
+BLACK = (0, 0, 0, 255)
+
+def quadrants(w, h, colours):
+    """Four colours: top-left, top-right, bottom-left, bottom-right."""
+    def pixel(x, y):
+        return colours[(2 if y >= h // 2 else 0) + (1 if x >= w // 2 else 0)]
+    return pixel
+
+
+RED = (255, 0, 0, 255)
+GREEN = (0, 255, 0, 255)
+BLUE = (0, 0, 255, 128)
+WHITE = (255, 255, 255, 255)
+
+# path below the repository -> (width, height, pixel function)
+PICTURES = {
+    # Fallback picture of every missing sprite frame.
+    "content/gres/error.png": (32, 32, checker(8, MAGENTA, BLACK)),
+    # Engine test fixtures.
+    "tests/engine/gfx/fixtures/gres/pic.png": (6, 4, quadrants(6, 4, (RED, GREEN, BLUE, WHITE))),
+    "tests/engine/gfx/fixtures/sheets/sheet.png": (16, 16, checker(4, WHITE, BLACK)),
+}
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
+    for rel, (w, h, pixel) in sorted(PICTURES.items()):
+        path = os.path.join(repo, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png_bytes(w, h, pixel))
+        print("wrote", os.path.normpath(path))
+
+
+if __name__ == "__main__":
+    main()
