@@ -11,6 +11,7 @@
 #include "JavaStandIn.h"
 #include "config/Config.h"
 #include "engine/FileLayer.h"
+#include "engine/Ref.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "model/User.h"
@@ -62,6 +63,8 @@ void BM_LoadingSequence(benchmark::State& state) {
         Config::resetForTests();
         Config::initLoading();
         benchmark::DoNotOptimize(Config::_levelInfoConfig.size());
+        // The frame loop drains the pool at the end of each frame.
+        engine::AutoreleasePool::drain();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes));
 }

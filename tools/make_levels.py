@@ -753,7 +753,7 @@ def shape_mask(rng, rows, shape):
         for c in range(COLS):
             keep = True
             if shape == "pyramid":            # wide at the top, narrowing downward
-                half = max(1, COLS // 2 - (r * COLS // 2) // max(rows, 1) // 1)
+                half = max(1, COLS // 2 - (r * (COLS // 2)) // max(rows, 1))
                 keep = abs(c - 4.5) <= half + 0.5
             elif shape == "columns":
                 keep = r < 2 or (c % 3) != 2
@@ -1047,9 +1047,11 @@ def dump_table(path, rows):
 
 
 def dump_level(path, doc):
-    text = json.dumps(doc, indent=1, separators=(",", ": "))
+    """One member per line, each value compact."""
+    body = ",\n".join(" %s: %s" % (json.dumps(k), json.dumps(v, separators=(", ", ": ")))
+                      for k, v in doc.items())
     with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text + "\n")
+        f.write("{\n" + body + "\n}\n")
 
 
 def build(level_id, index):

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,10 @@
 namespace engine {
 
 class Node;
+class Touch;
+class TouchListener;
+enum class TouchPhase : int;
+struct Vec2;
 
 class Event {
 public:
@@ -118,16 +123,31 @@ public:
     bool isDispatching() const { return dispatching_ > 0; }
     void removeAllListeners();
 
+    // ---- touches (one at a time; see Touch.h)
+    // Scene-graph priority: the listener is paused while the node is outside the running
+    // scene and removed by the node's clean-up.
+    void addTouchListener(TouchListener* listener, Node* node);
+    void addTouchListener(TouchListener* listener, int fixedPriority);
+    // A point in design coordinates. Began while a touch is down cancels that touch first
+    // (its end was lost); moved, ended and cancelled without a touch down are ignored.
+    // Refused (logged) from inside a touch handler.
+    void dispatchTouch(TouchPhase phase, const Vec2& location);
+    // The touch that is down, or nullptr.
+    Touch* currentTouch() const;
+    // Forgets the touch that is down without calling anyone (tests, reset).
+    void clearTouch();
+
 private:
     std::vector<EventListener*> ordered(const std::string& listenerId) const;
     void add(EventListener* listener);
     void unregister(EventListener* listener);
-    void compact();
 
     std::unordered_map<std::string, RefVector<EventListener>> listeners_;
     std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
     uint64_t nextOrder_ = 0;
     int dispatching_ = 0;
+    struct TouchState;
+    std::shared_ptr<TouchState> touch_;
 };
 
 }  // namespace engine

@@ -19,6 +19,14 @@ class Layer : public Node {
 public:
     static Layer* create();
     bool init() override;
+
+    // The layer's own touch switch: a readable flag only (off by default). It registers no
+    // listener; a layer that handles touches adds its own and consults the flag.
+    void setTouchEnabled(bool enabled) { touchEnabled_ = enabled; }
+    bool isTouchEnabled() const { return touchEnabled_; }
+
+private:
+    bool touchEnabled_ = false;
 };
 
 }  // namespace engine

@@ -93,6 +93,15 @@ public:
 
     void step(double dt);
     uint64_t frameCount() const { return frames_; }
+
+    // Touch injection in design coordinates, handled at once (see Touch.h).
+    void touchBegan(const Vec2& design);
+    void touchMoved(const Vec2& design);
+    void touchEnded(const Vec2& design);
+    void touchCancelled(const Vec2& design);
+    // A point as the platform reports it (frame pixels, origin top-left), through the view;
+    // without a view the frame is taken as the design area.
+    void touchFromFrame(TouchPhase phase, const Vec2& framePoint);
     // The design size of the view, else 720 x 1280.
     Size winSize() const;
 
@@ -144,6 +153,8 @@ public:
     virtual void onEnterForeground() = 0;
     // Hands a web address to the platform's browser; headless, it is only recorded.
     virtual bool openURL(const std::string& url);
+    // The platform's start order: contextAttributes(), then onLaunch() (its result).
+    bool launch();
 
     static Application* instance();
     static void setContextAttributes(const ContextAttributes& attributes);

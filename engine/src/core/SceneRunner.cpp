@@ -229,6 +229,11 @@ bool Application::openURL(const std::string& url) {
     return true;
 }
 
+bool Application::launch() {
+    contextAttributes();
+    return onLaunch();
+}
+
 Application* Application::instance() { return g_application; }
 
 void Application::setContextAttributes(const ContextAttributes& attributes) { g_attributes = attributes; }

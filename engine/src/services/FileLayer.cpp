@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -182,19 +183,63 @@ std::string FileLayer::fullPath(const std::string& relative) {
 
 bool FileLayer::exists(const std::string& relative) { return !fullPath(relative).empty(); }
 
+namespace {
+
+enum class ReadResult { Missing, Failed, Ok };
+
+// One open per candidate: a miss costs a single failed open, a hit an open,
+// an fstat and one sized read.
+ReadResult readRegularFile(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::Missing;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Missing;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, &out[done], out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (done != out.size()) {
+        out.clear();
+        return ReadResult::Failed;
+    }
+    return ReadResult::Ok;
+}
+
+}  // namespace
+
 std::string FileLayer::readBytes(const std::string& relative) {
-    std::string path = fullPath(relative);
-    if (path.empty()) return std::string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        logError(kTag, "cannot open \"%s\"", path.c_str());
-        return std::string();
+    if (relative.empty()) return std::string();
+    std::vector<std::string> candidates;
+    if (isAbsolute(relative)) {
+        candidates.push_back(relative);
+    } else {
+        std::string rel;
+        if (!normaliseRelative(relative, rel) || rel.empty()) {
+            logWarn(kTag, "refused path \"%s\": outside the resource root", relative.c_str());
+            return std::string();
+        }
+        candidates.push_back(join(root_, rel));
+        for (const std::string& sp : searchPaths_) candidates.push_back(join(isAbsolute(sp) ? sp : join(root_, sp), rel));
     }
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        logError(kTag, "cannot read \"%s\"", path.c_str());
-        return std::string();
+    std::string data;
+    ReadResult result = ReadResult::Missing;
+    for (const std::string& path : candidates) {
+        result = readRegularFile(path, data);
+        if (result == ReadResult::Ok) break;
+        if (result == ReadResult::Failed) {
+            logError(kTag, "cannot read \"%s\"", path.c_str());
+            return std::string();
+        }
     }
+    if (result != ReadResult::Ok) return std::string();
     if (!isEnciphered(data)) return data;
     if (key_.empty()) {
         logError(kTag, "\"%s\" is enciphered but no resource key is set", relative.c_str());

@@ -58,23 +58,18 @@ TEST_F(Notifications, ObserversRunInRegistrationOrderAndRemovalsDuringAPostAreSk
 }
 
 TEST_F(Notifications, AHandlerMayDestroyObjectsWhoseDestructorsRemoveObservers) {
+    Dialog* second = nullptr;
+    // Runs first and destroys the second dialog, whose observer must then be skipped.
+    center.addObserver(&a, "CloseLayer", [&](Ref*) { scene->removeChild(second); });
     Dialog* first = Dialog::create(&log, "one");
-    Dialog* second = Dialog::create(&log, "two");
+    second = Dialog::create(&log, "two");
     scene->addChild(first);
     scene->addChild(second);
     runner().step(coretest::kFrame);
-    // The first handler also destroys the second dialog: its observer must be skipped.
-    center.addObserver(&a, "CloseLayer", [&](Ref*) { scene->removeChild(second); }, nullptr);
-    center.removeAllObservers(first);
-    center.addObserver(first, "CloseLayer", [this, first](Ref*) {
-        log.push_back("close one");
-        first->getParent()->removeChild(first->getParent()->getChildByName("two"));
-        first->removeFromParent();
-        log.push_back("still here one");
-    });
     center.post("CloseLayer");
-    EXPECT_EQ(log, (std::vector<std::string>{"close one", "dead two", "still here one", "dead one"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"dead two", "close one", "still here one", "dead one"}));
     EXPECT_EQ(center.observerCount("Other"), 0);
+    EXPECT_EQ(center.observerCount("CloseLayer"), 1);
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 

@@ -114,8 +114,10 @@ TEST_F(FrameModel, IntervalTimerCatchesUpOnLongFramesAndKeepsTheRemainder) {
 
 TEST_F(FrameModel, ActionsStartedDuringAFrameTakeTheirFirstStepInTheNext) {
     Node* n = addNode();
+    Node* later = addNode();
     n->runAction(CallFunc::create([&] {
         log.push_back("first@" + std::to_string(frameNo()));
+        later->runAction(CallFunc::create([&] { log.push_back("other node@" + std::to_string(frameNo())); }));
         // Started inside frame 1's action pass: waits for frame 2.
         n->runAction(CallFunc::create([&] { log.push_back("second@" + std::to_string(frameNo())); }));
         // A zero delay completes at the next action step, before that frame's updates.
@@ -125,9 +127,10 @@ TEST_F(FrameModel, ActionsStartedDuringAFrameTakeTheirFirstStepInTheNext) {
         // A timer scheduled here counts from frame 2 on: 0.05 s is reached in frame 3.
         n->scheduleOnce([&](float) { log.push_back("timer@" + std::to_string(frameNo())); }, 0.05f, "once");
     }));
+    later->runAction(DelayTime::create(10.0f));  // later's actions are stepped after n's
     EXPECT_TRUE(log.empty()) << "runAction never steps the action at once";
     frames(4);
-    EXPECT_EQ(log, (std::vector<std::string>{"first@1", "second@2", "zero-delay@2", "timer@3"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"first@1", "second@2", "zero-delay@2", "other node@2", "timer@3"}));
 }
 
 TEST_F(FrameModel, DelaysEndInTheFrameWhereTheirTimeIsReached) {

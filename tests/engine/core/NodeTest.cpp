@@ -197,7 +197,7 @@ TEST(ApplicationBase, HoldsTheInstanceAndTheContextAttributesInFieldOrder) {
         Application::ContextAttributes a = Application::contextAttributesInUse();
         EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
                   (std::vector<int>{1, 2, 3, 4, 5, 6}));
-        app.contextAttributes();
+        EXPECT_TRUE(app.launch());
         EXPECT_EQ(Application::contextAttributesInUse().depth, 24);
     }
     EXPECT_EQ(Application::instance(), nullptr);
