@@ -21,6 +21,7 @@
 
 namespace engine {
 
+class ContactListener;
 class Node;
 class Touch;
 class TouchListener;
@@ -136,6 +137,12 @@ public:
     Touch* currentTouch() const;
     // Forgets the touch that is down without calling anyone (tests, reset).
     void clearTouch();
+
+    // ---- physics contacts (defined by the physics library, engine/Physics.h)
+    // Scene-graph priority: paused while the node is outside the running scene, removed by
+    // the node's clean-up. Called from inside the physics step.
+    void addContactListener(ContactListener* listener, Node* node);
+    void addContactListener(ContactListener* listener, int fixedPriority);
 
 private:
     std::vector<EventListener*> ordered(const std::string& listenerId) const;

@@ -18,6 +18,23 @@ namespace engine {
 
 class Action;
 class Scene;
+class Node;
+class PhysicsBody;
+
+// What the node tree tells the physics body attached to a node. The physics library
+// implements it (engine/Physics.h), so the core does not depend on that library.
+class NodePhysicsHooks : public Ref {
+public:
+    // The node entered the running scene.
+    virtual void onNodeEnter(Node* node) = 0;
+    // The node left the running scene (removed, with or without clean-up, or its scene ended).
+    virtual void onNodeExit(Node* node) = 0;
+    // The node is being destroyed or drops the body.
+    virtual void onNodeGone(Node* node) = 0;
+
+protected:
+    NodePhysicsHooks() = default;
+};
 
 class Node : public Ref {
 public:
@@ -45,8 +62,9 @@ public:
     void removeFromParent();
     void removeFromParentAndCleanup(bool cleanup);
 
-    Node* getChildByName(const std::string& name) const;
-    Node* getChildByTag(int tag) const;
+    // Virtual so that a container widget can answer for the children it holds inside.
+    virtual Node* getChildByName(const std::string& name) const;
+    virtual Node* getChildByTag(int tag) const;
     // Depth-first, pre-order: a child, then its subtree, then the next child.
     Node* findChildByName(const std::string& name) const;
     // Sorted by local z-order, then by order of insertion.
@@ -157,6 +175,13 @@ public:
     void pause();
     void resume();
 
+    // ---- physics (defined by the physics library, engine/Physics.h)
+    // Retains the body, which leaves any node it had; a body the node had before is
+    // dropped; nullptr just drops it. The body is in the world while the node is in the
+    // running physics scene.
+    void setPhysicsBody(PhysicsBody* body);
+    PhysicsBody* getPhysicsBody() const;
+
     // Public so that createAutoreleased<T>() works for subclasses; prefer create().
     Node();
 
@@ -189,6 +214,7 @@ private:
     bool cascadeColor_ = false;
 
     bool running_ = false;
+    NodePhysicsHooks* physicsBody_ = nullptr;  // retained
 };
 
 }  // namespace engine

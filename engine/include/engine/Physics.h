@@ -18,9 +18,9 @@
 //   (anchor-aware) and, when rotation is enabled, rotation.
 //
 // Shapes and filters:
-// - Circles and boxes, each possibly offset from the body's centre. Mass and moment come
-//   from the shapes' densities. Restitution and friction of a touching pair are the
-//   products of the two shapes' values.
+// - Circles and boxes, each possibly offset from the body's centre, in points (a node's
+//   scale does not resize them). Mass and moment come from the shapes' densities.
+//   Restitution and friction of a touching pair are the products of the two shapes' values.
 // - Two shapes collide when (A.category & B.collision) && (B.category & A.collision).
 //   Colliding pairs notify the contact listeners at their first touch when
 //   (A.category & B.contactTest) || (B.category & A.contactTest).
@@ -46,6 +46,7 @@ namespace engine {
 
 class PhysicsBody;
 class PhysicsWorld;
+struct PhysicsInternals;
 
 struct PhysicsMaterial {
     float density = 0.1f;
@@ -65,7 +66,8 @@ public:
 
     ~PhysicsShape() override;
 
-    // The owning body; nullptr once the shape was removed from it.
+    // The owning body; nullptr once the shape has left it (at once, or at the end of the
+    // sub-step when removed from inside a contact callback).
     PhysicsBody* body() const { return body_; }
     PhysicsBody* getBody() const { return body_; }
     Type type() const { return type_; }
@@ -90,9 +92,11 @@ public:
 private:
     friend class PhysicsBody;
     friend class PhysicsWorld;
+    friend struct PhysicsInternals;
     PhysicsShape() = default;
     void applyFilter();
-    void release_cp();
+    // Frees the Chipmunk shape (it must be out of any space) and forgets the body.
+    void detach();
 
     PhysicsBody* body_ = nullptr;
     void* cp_ = nullptr;  // the Chipmunk shape
@@ -176,10 +180,14 @@ private:
     friend class PhysicsWorld;
     friend class PhysicsShape;
     friend class Node;
+    friend struct PhysicsInternals;
     PhysicsBody();
     PhysicsShape* addShape(PhysicsShape* shape);
+    // Mass and moment after the shapes changed: positive mass for a dynamic body, an
+    // infinite moment when rotation is off.
     void fixMass();
-    void velocityUpdate(double gravityX, double gravityY, double damping, double dt);
+    // The world the body is physically in (removal may still be pending), or nullptr.
+    PhysicsWorld* spaceWorld() const;
 
     void* cp_ = nullptr;  // the Chipmunk body
     RefVector<PhysicsShape> shapes_;
@@ -233,18 +241,22 @@ private:
     friend class PhysicsBody;
     friend class PhysicsShape;
     friend class Scene;
+    friend struct PhysicsInternals;
     explicit PhysicsWorld(Scene* scene);
 
     void addBody(PhysicsBody* body);
     void removeBody(PhysicsBody* body);
+    // Makes the space match what the body wants (in or out, its type, its shapes).
     void reconcile(PhysicsBody* body);
     void markDirty(PhysicsBody* body);
+    // Takes a shape out of the space (after the sub-step when locked) and frees it.
     void dropShape(PhysicsShape* shape);
     void flush();
+    // Puts the body where its node is, when the node moved (or always with force).
     void push(PhysicsBody* body, bool force);
+    // Moves a dynamic body's node to the body.
     void pull(PhysicsBody* body);
     bool begin(PhysicsShape* a, PhysicsShape* b);
-    static int beginThunk(void* arbiter, void* space, void* data);
 
     Scene* scene_ = nullptr;
     void* cp_ = nullptr;  // the Chipmunk space

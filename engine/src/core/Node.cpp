@@ -23,6 +23,12 @@ Node::Node() = default;
 
 Node::~Node() {
     // Everything that refers to this node by address goes with it.
+    if (physicsBody_ != nullptr) {
+        NodePhysicsHooks* body = physicsBody_;
+        physicsBody_ = nullptr;
+        body->onNodeGone(this);
+        body->release();
+    }
     SceneRunner& r = runner();
     r.actions().removeAllActionsFromTarget(this);
     r.scheduler().unscheduleAll(this);
@@ -331,6 +337,7 @@ void Node::onEnter() {
     // Running first: children added by the children's onEnter enter through addChild.
     running_ = true;
     resume();
+    if (physicsBody_ != nullptr) physicsBody_->onNodeEnter(this);
     RefVector<Node> snapshot = getChildren();
     for (Node* child : snapshot) {
         if (child->parent_ == this && !child->running_ && running_) child->onEnter();
@@ -340,6 +347,7 @@ void Node::onEnter() {
 void Node::onExit() {
     running_ = false;
     pause();
+    if (physicsBody_ != nullptr) physicsBody_->onNodeExit(this);
     RefVector<Node> snapshot = getChildren();
     for (Node* child : snapshot) {
         if (child->parent_ == this && child->running_ && !running_) child->onExit();

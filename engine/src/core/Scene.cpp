@@ -11,7 +11,9 @@ bool Scene::init() {
     return true;
 }
 
-void Scene::stepPhysics(double) {}
+void Scene::stepPhysics(double dt) {
+    if (physicsWorld_ != nullptr) physicsWorld_->step(dt);
+}
 
 Layer* Layer::create() { return createAutoreleased<Layer>(); }
 

@@ -190,6 +190,7 @@ void SceneRunner::reset() {
         scheduler_.unscheduleEverything();
         actions_.removeAllActions();
         events_.removeAllListeners();
+        events_.clearTouch();
         MainThreadQueue::clear();
         AutoreleasePool::drain();
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "LayoutReader.h"
+#include "WidgetLayout.h"
 #include "engine/FileLayer.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -113,9 +114,7 @@ std::map<std::string, LayoutLoader::Factory>& registry() {
         t["Label"] = t["BMText"];
         t["Text"] = [](const LayoutNodeSpec& s) { return makeLabel(s, Label::Kind::Text); };
         t["Particle"] = makeParticle;
-        // Widgets are plain containers until their own classes exist.
-        for (const char* w : {"Button", "ImageView", "LoadingBar", "ScrollView", "ListView", "Panel"})
-            t[w] = makeNode;
+        for (const auto& [type, factory] : widgetlayout::factories()) t[type] = factory;
         return t;
     }();
     return types;
