@@ -6,15 +6,15 @@
 #include "engine/FileLayer.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "scene/LoadingScene.h"
 
 namespace {
 
 constexpr float kDesignWidth = 720.0f;
 constexpr float kDesignHeight = 1280.0f;
 
-// The first scene. The loading scene takes this place once it exists; until
-// then the host runs the loading sequence itself.
-engine::Scene* createFirstScene() { return engine::Scene::create(); }
+// The first scene: the loading scene, which runs the loading sequence.
+engine::Scene* createFirstScene() { return LoadingScene::createScene(); }
 
 }  // namespace
 

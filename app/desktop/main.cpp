@@ -9,19 +9,28 @@
 #include <sys/stat.h>
 
 #include "AppDelegate.h"
+#include "AutoPlayer.h"
 #include "JavaStandIn.h"
 #include "config/Config.h"
+#include "engine/Clock.h"
 #include "engine/FileLayer.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
 #include "engine/Settings.h"
+#include "engine/SpriteFrame.h"
+#include "game/NewGameLayer.h"
 #include "model/User.h"
 
 namespace {
 
 constexpr const char* kGameFolder = "bubble-game";
 constexpr double kFrameTime = 0.025;
+// Level mode: frames before a level that never ends is given up (20 minutes of play).
+constexpr long kLevelFrameCap = 48000;
+// Level mode with a seed: the device clock stands still at this time, so that the same
+// seed replays the same game.
+constexpr int64_t kFixedEpoch = 1767225600;
 
 struct Options {
     std::string content = "content";
@@ -29,20 +38,30 @@ struct Options {
     uint32_t seed = 0;
     bool seedGiven = false;
     long frames = 80;
+    bool framesGiven = false;
+    int level = 0;  // 0: no level mode
+    bool autoplay = false;
+    bool timed = false;
 };
 
 void printUsage(FILE* out) {
     std::fprintf(out,
                  "usage: bubble-desktop [--content DIR] [--data-dir DIR] [--seed N] [--frames N]\n"
+                 "       bubble-desktop --level N [--seed S] [--autoplay] [--timed] [--frames N] ...\n"
                  "\n"
                  "Runs the game headless on the content in DIR (default: ./content).\n"
                  "  --content DIR   resource root holding gres/ and res/\n"
                  "  --data-dir DIR  where the stored settings live (DIR/settings.db);\n"
                  "                  default: $XDG_DATA_HOME/%s, else ~/.local/share/%s\n"
                  "  --seed N        seed of the game's random numbers (default: the time)\n"
-                 "  --frames N      frames of %.3f s to run after launch (default 80)\n"
+                 "  --frames N      frames of %.3f s to run after launch (default 80; in level mode\n"
+                 "                  the frame cap, default %ld)\n"
+                 "  --level N       play level N of its chapter as a story level\n"
+                 "  --timed         with --level: play the timed match instead\n"
+                 "  --autoplay      with --level: an automatic player aims and fires; one line per\n"
+                 "                  shot and the result. Without it the level waits for touches.\n"
                  "  --help          this text\n",
-                 kGameFolder, kGameFolder, kFrameTime);
+                 kGameFolder, kGameFolder, kFrameTime, kLevelFrameCap);
 }
 
 bool parseNumber(const char* text, long long lo, long long hi, long long& out) {
@@ -94,11 +113,28 @@ int parseArgs(int argc, char** argv, Options& opt) {
                 return 2;
             }
             opt.frames = static_cast<long>(n);
+            opt.framesGiven = true;
+        } else if (arg == "--level") {
+            const char* v = value("--level");
+            long long n = 0;
+            if (v == nullptr || !parseNumber(v, 1, 1000000, n)) {
+                std::fprintf(stderr, "bubble-desktop: --level takes a level id from 1 to 1000000\n");
+                return 2;
+            }
+            opt.level = static_cast<int>(n);
+        } else if (arg == "--autoplay") {
+            opt.autoplay = true;
+        } else if (arg == "--timed") {
+            opt.timed = true;
         } else {
             std::fprintf(stderr, "bubble-desktop: unknown argument '%s'\n", arg.c_str());
             printUsage(stderr);
             return 2;
         }
+    }
+    if ((opt.autoplay || opt.timed) && opt.level == 0) {
+        std::fprintf(stderr, "bubble-desktop: --autoplay and --timed need --level N\n");
+        return 2;
     }
     return 0;
 }
@@ -139,6 +175,59 @@ void printSummary() {
     std::printf("current chapter %d, current stage %d\n", user->getCurChapters(), Config::getCurStageID());
 }
 
+// The sprite sheets the loading scene registers, in its order.
+void registerSheets() {
+    static const char* const sheets[] = {
+        "gres/font/shangchengziti_0", "gres/img/ani_bird",  "gres/img/ani_cloud",    "gres/img/ani_common",
+        "gres/img/ani_map",           "gres/img/ani_kivra", "gres/img/bt_common",    "gres/img/bt_pause",
+        "gres/img/bt_polt",           "gres/img/bt_review", "gres/img/bt_start",     "gres/img/bt_start_tips",
+        "gres/img/dialog",            "gres/img/common",    "gres/img/effect",       "gres/img/evaluate",
+        "gres/img/friend",            "gres/img/menu",      "gres/img/package",      "gres/img/role",
+        "gres/img/shop",              "gres/img/sign_task", "gres/img/stage"};
+    for (const char* sheet : sheets) engine::SpriteFrameCache::instance().addSheet(std::string(sheet) + ".plist");
+}
+
+// Level mode: the level-play scene for one level, played headless. Returns the exit code.
+int playLevel(const Options& opt, uint32_t seed) {
+    registerSheets();
+    // The same seed gives the same game whatever the loading sequence drew before.
+    engine::Random::seed(seed);
+    Config::_checkItem.clear();
+
+    const eGameType type = opt.timed ? kGameTime : kGameStory;
+    const int chapter = opt.timed ? Config::getChaptersID(1) : Config::getChaptersID(opt.level);
+    const int level = opt.timed ? 4 : opt.level;
+    std::printf("level %d of chapter %d, %s, seed %u\n", level, chapter, opt.timed ? "timed match" : "story", seed);
+
+    engine::Scene* scene = NewGameLayer::createScene(chapter, level, type);
+    NewGameLayer* layer = nullptr;
+    if (scene != nullptr) {
+        for (engine::Node* child : scene->getChildren()) {
+            if (auto* l = dynamic_cast<NewGameLayer*>(child)) layer = l;
+        }
+    }
+    if (layer == nullptr) {
+        std::fprintf(stderr, "bubble-desktop: level %d could not start\n", level);
+        return 1;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    auto& runner = engine::SceneRunner::instance();
+    runner.replace(scene);
+
+    const long cap = opt.framesGiven ? opt.frames : kLevelFrameCap;
+    if (!opt.autoplay) {
+        for (long i = 0; i < cap && layer->gameState != kStateReady; ++i) runner.step(kFrameTime);
+        std::printf("level %d waits for touches (state %d); there is no screen: use --autoplay\n", level,
+                    static_cast<int>(layer->gameState));
+        return 0;
+    }
+    runner.step(kFrameTime);  // the scene change
+    AutoPlayer player(layer, stdout);
+    AutoPlayer::Result result = player.play(cap, kFrameTime);
+    std::fflush(stdout);
+    return result.finished ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +248,9 @@ int main(int argc, char** argv) {
     }
 
     engine::FileLayer::instance().setRoot(opt.content);
-    engine::Random::seed(opt.seedGiven ? opt.seed : static_cast<uint32_t>(std::time(nullptr)));
+    const uint32_t seed = opt.seedGiven ? opt.seed : static_cast<uint32_t>(std::time(nullptr));
+    engine::Random::seed(seed);
+    if (opt.level != 0 && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
 
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
@@ -174,8 +265,14 @@ int main(int argc, char** argv) {
     }
     std::printf("data folder: %s\n", engine::Settings::instance().path().c_str());
 
-    // The loading sequence, as the loading scene will run it.
-    Config::initLoading();
+    // The first scene, the loading scene, ran the loading sequence inside the launch.
+
+    if (opt.level != 0) {
+        int code = playLevel(opt, seed);
+        standIn.uninstall();
+        engine::Settings::instance().close();
+        return code;
+    }
 
     auto& runner = engine::SceneRunner::instance();
     for (long i = 0; i < opt.frames; ++i) runner.step(kFrameTime);

@@ -1,0 +1,86 @@
+#include "game/FormTips.h"
+
+#include <new>
+
+#include "config/Config.h"
+#include "engine/Action.h"
+#include "engine/Audio.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Timeline.h"
+
+namespace {
+constexpr const char* kLayout = "res/box_start_tips.csb";
+
+struct Segment {
+    int type;
+    int start;
+    int end;
+};
+constexpr Segment kSegments[] = {
+    {0, 469, 590}, {1, 0, 140}, {2, 150, 290}, {3, 300, 440}, {4, 600, 740}, {6, 750, 885},
+};
+}  // namespace
+
+FormTips* FormTips::create(int tipType, int /*goalValue*/) {
+    auto* tip = new (std::nothrow) FormTips();
+    if (tip != nullptr && tip->init(tipType)) {
+        tip->autorelease();
+        return tip;
+    }
+    delete tip;
+    return nullptr;
+}
+
+bool FormTips::segmentOf(int tipType, int& startFrame, int& endFrame) {
+    for (const Segment& s : kSegments) {
+        if (s.type == tipType) {
+            startFrame = s.start;
+            endFrame = s.end;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FormTips::init(int tipType) {
+    if (!engine::Layer::init()) return false;
+
+    engine::Node* root = engine::LayoutLoader::createNode(kLayout);
+    if (root != nullptr) {
+        addChild(root);
+        timeline_ = engine::LayoutLoader::createTimeline(kLayout);
+        if (timeline_ != nullptr) root->runAction(timeline_);
+    }
+
+    int start = 0;
+    int end = 0;
+    bool hasSegment = segmentOf(tipType, start, end);
+    if (hasSegment && timeline_ != nullptr) {
+        timeline_->gotoFrameAndPlay(start, end, false);
+        timeline_->setLastFrameCallFunc([this] { finish(); });
+    } else if (!hasSegment) {
+        // Without a segment the banner would never end and the level would never start.
+        engine::logWarn("FormTips", "tip type %d has no segment; the level starts after the wait", tipType);
+    } else {
+        engine::logError("FormTips", "%s has no timeline; the level starts after the wait", kLayout);
+    }
+    bool endsAfterWait = !hasSegment || timeline_ == nullptr;
+
+    runAction(engine::Sequence::create({
+        engine::DelayTime::create(0.6f),
+        engine::CallFunc::create([this, endsAfterWait] {
+            if (Config::_isPlaySound) engine::Audio::instance().playEffect("audio/Kivra2_ready.mp3");
+            if (endsAfterWait) finish();
+        }),
+    }));
+    return true;
+}
+
+void FormTips::finish() {
+    if (posted_) return;
+    posted_ = true;
+    engine::NotificationCenter::instance().post("TouchTips");
+    removeFromParent();
+}

@@ -1,0 +1,240 @@
+// The level-play layer: one per level scene. Its members are the shared data model of
+// every level-play source file (NewGameLayer*.cpp); they are public so that the files of
+// the level, the tests and the desktop host's automatic player read the same state.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/Config.h"
+#include "config/Records.h"
+#include "engine/Geometry.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+#include "game/GameTypes.h"
+
+namespace engine {
+class Node;
+class Timeline;
+class ParticleSystem;
+class Touch;
+struct PhysicsContact;
+}  // namespace engine
+
+class User;
+class LogicBubble;
+class ItemBubble;
+class ItemFrog;
+class BoxNewbie;
+struct stRowCol;
+
+class NewGameLayer : public engine::Layer {
+public:
+    // ---- scene and creation ---------------------------------------------------------
+    static engine::Scene* createScene(int chapter, int level, eGameType type);
+    // The layer (autoreleased), or null when its creation fails.
+    static NewGameLayer* create(int chapter, int level, eGameType type);
+    ~NewGameLayer() override;
+
+    // Per-frame step of the level.
+    void update(float dt) override;
+
+    // Touch handlers (the layer's own one-by-one swallowing listener).
+    virtual bool onTouchBegan(engine::Touch* touch);
+    virtual void onTouchMoved(engine::Touch* touch);
+    virtual void onTouchEnded(engine::Touch* touch);
+    virtual void onTouchCancelled(engine::Touch* touch);
+
+    // The creation routine; called only by create.
+    using engine::Layer::init;
+    virtual bool init(int chapter, int level, eGameType type);
+
+    // ---- the level's data model, in declaration order -------------------------------
+    engine::Node* uiRoot = nullptr;
+    eGameType gameType = kGameStory;
+    stLevelInfo levelInfo;
+    stChaptersInfo chapterInfo;
+    stTimeInfo timeInfo;
+    // The boss "b" first, then its limbs "l"; retained so that a burst boss is never
+    // reached through a dangling pointer.
+    engine::RefVector<ItemBubble> bossBubbles;
+    eGameState gameState = kStateInit;
+    User* user = nullptr;
+    LogicBubble* logic = nullptr;  // one reference held for the layer's lifetime
+    ItemFrog* frog = nullptr;
+    engine::Node* boardNode = nullptr;
+    engine::Node* shootNode = nullptr;
+    engine::Node* efNode = nullptr;
+    bool touching = false;
+    bool paused = false;
+    bool levelDone = false;
+    float aimLimit = 0.0f;
+    bool dropRecheck = false;
+    bool dropCheckPending = false;
+    int topRow = 0;
+    ItemBubble* bottomBubble = nullptr;
+    std::map<std::string, int> collectedCounts;
+    std::map<std::string, int> collectTargets;
+    int shotsLeft = 0;
+    float timeLeft = 0.0f;
+    int bonusStep = 0;
+    bool goalKeyReady = false;
+    std::map<int, int> jarCounts;
+    float fastSpeed = 0.0f;
+    int visibleLines = 0;
+    float descentSpeed = 0.0f;
+    int dropStyle = 0;
+    bool warned = false;
+    int powerMax = 0;
+    float power = 0.0f;
+    int skill5Level = 0;
+    int skill2Level = 0;
+    int skill4Level = 0;
+    bool itemShotArmed = false;
+    engine::Node* roleNode = nullptr;
+    engine::Timeline* roleTimeline = nullptr;
+    engine::Node* partnerNode = nullptr;
+    engine::Timeline* partnerTimeline = nullptr;
+    bool dancing = false;
+    engine::Node* swapEffect = nullptr;
+    bool starEffectBusy = false;
+    bool powerReady = false;
+    engine::Node* warningEffect = nullptr;
+    engine::Node* roleWorryNode = nullptr;
+    engine::Timeline* roleWorryTimeline = nullptr;
+    engine::Node* roleSwapNode = nullptr;
+    engine::Timeline* roleSwapTimeline = nullptr;
+    engine::Node* roleHappyNode = nullptr;
+    engine::Timeline* roleHappyTimeline = nullptr;
+    engine::Node* powerEffect = nullptr;
+    engine::Timeline* powerEffectTimeline = nullptr;
+    engine::ParticleSystem* powerParticle = nullptr;
+    int energyShot = 0;
+    float newbieTimer = 0.0f;
+    BoxNewbie* newbieBox = nullptr;
+    int newbieStep = 0;
+    engine::Node* efBackNode = nullptr;
+    std::map<std::string, engine::RefVector<engine::Node>> efPool;
+    float timeModeLeft = 0.0f;
+    std::vector<std::string> timeColours;
+
+    // Which result dialog the level reached (the dialogs themselves come later).
+    struct DialogRecord {
+        int winCount = 0;
+        int winType = -1;  // argument of the last win dialog: 0 story, 1 timed match
+        int failCount = 0;
+        int reviveCount = 0;
+    };
+    DialogRecord dialogs;
+    // Coins picked up in this level (the profile keeps only the total).
+    int levelCoins = 0;
+
+    // The node at a name path below uiRoot ("top/score_num"): each segment is a child's
+    // name, looked up among the direct children first, then depth-first. Null when absent.
+    engine::Node* findUi(const std::string& path) const;
+
+    // ---- creation (NewGameLayer.cpp) -------------------------------------------------
+    void initPhysics();
+
+    // ---- board set-up (NewGameLayer_board.cpp) ---------------------------------------
+    void initView();
+    ItemBubble* createBubble(const std::string& id, int row, int col);
+    ItemBubble* createBubble(const std::string& id, const stRowCol& cell);
+    void checkLimit(const std::string& id);
+    void addTimeBubbles(int n);
+
+    // ---- display and effects (NewGameLayer_view.cpp) ---------------------------------
+    void initAni(int chapter);
+    void fillEfNodeVec();
+    engine::Node* getEfNode(const std::string& layoutName, engine::Node* parent);
+    void updateView();
+    void addScore(int points);
+    void addCoin(int coins);
+    // The flying star for s stars; `queued` is the variant started 1.0 s later.
+    void runStarEffect(int stars, bool queued);
+
+    // ---- aiming, shooting, flight, snapping (NewGameLayer_shoot.cpp) -----------------
+    void shoot();
+    ItemBubble* addShootBubble(const std::string& id);
+    void updateShoot(float dt);
+    void checkShootCollision();
+    void impactBubble(ItemBubble* bubble);
+
+    // ---- matching, bursting, dropping, jars (NewGameLayer_burst.cpp) -----------------
+    void findClearBubble(ItemBubble* bubble);
+    void runBubblesClear();
+    void runBubbleClear(ItemBubble* bubble, int score);
+    void runBubbleHits(ItemBubble* bubble);
+    void runBubblesDrop(engine::RefVector<ItemBubble>& list);
+    void addDropBubblePhysics(ItemBubble* bubble, const engine::Vec2& velocity);
+    bool onContact(engine::PhysicsContact& contact);
+    void checkInRect();
+
+    // ---- bubble functions (NewGameLayer_func.cpp) ------------------------------------
+    void dealBubbleFunc(ItemBubble* bubble, ItemBubble* other);
+    void dealBubbleHit(ItemBubble* bubble, ItemBubble* other);
+    void clearBubbles(ItemBubble* bubble, ItemBubble* other, int range, int clearType, int clearLvPer);
+
+    // ---- boss (NewGameLayer_boss.cpp) ------------------------------------------------
+    void onBossBorn(engine::Ref* object);
+    void onBossOver(engine::Ref* object);
+
+    // ---- level states, end of level, bonus time, revive (NewGameLayer_state.cpp) -----
+    void changeState(eGameState state);
+    // The per-frame work shared by the playing and the over states, ending in the end test.
+    void commonWork(float dt);
+    bool checkOver();
+    bool checkWin();
+    void checkGood(int count);
+    void onCheckBubble();
+    void onCheckBubble1();
+    void onRevive(engine::Ref* object);
+    // The board node counts as empty with at most its two fixed layout children.
+    bool isBoardEmpty() const;
+    // Start tip after the intro scroll.
+    void showGoalTip();
+    // The celebration when the level becomes over with at least one star.
+    void playWinShow();
+    void startBonusShots();
+    void bonusShot(const engine::Vec2& from);
+    void jarBonusLaunch(const engine::Vec2& from);
+    void runBonusSteps();
+    void showResultDialog();
+
+    // Result dialogs: filled in by a later step; for now each records that it was reached.
+    void openWinDialog(int type);
+    void openFailDialog();
+    void openReviveDialog();
+
+    // ---- power-ups, items, swap, pause, adverts --------------------------------------
+    // Filled in by a later step.
+    void onSkillClick(engine::Ref* sender);
+    // Filled in by a later step.
+    void updateItemInfo(engine::Ref* object);
+    // Filled in by a later step.
+    void onChangeBtnClick(engine::Ref* sender);
+    // Filled in by a later step.
+    void onPauseBtnClick(engine::Ref* sender);
+    // Filled in by a later step.
+    void pauseNotice(engine::Ref* object);
+    // Filled in by a later step.
+    void showVideoAd(engine::Ref* sender);
+    // Filled in by a later step.
+    void isAdReady(engine::Ref* object);
+
+    // ---- tutorial --------------------------------------------------------------------
+    // The start tip ended: the level becomes ready (the tutorial part comes later).
+    void touchTips(engine::Ref* object);
+    // Filled in by a later step.
+    void changeNewbieStep(int step);
+    // Filled in by a later step.
+    void onItem0Click(engine::Ref* sender, const engine::Vec2& position);
+
+protected:
+    NewGameLayer();
+
+private:
+    // Pose nodes and timelines stay alive even after the win show takes them off the tree.
+    engine::RefVector<engine::Ref> keepAlive_;
+};

@@ -1,0 +1,440 @@
+// Same-colour groups, the staggered bursts with their score, pop-ups and effects, the
+// drop check, falling bubbles as physics bodies, the wobble around an impact, the jar
+// catch, and the removal of board nodes that left the screen.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/Config.h"
+#include "engine/Action.h"
+#include "engine/Audio.h"
+#include "engine/Geometry.h"
+#include "engine/Label.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Particle.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/SceneRunner.h"
+#include "engine/Settings.h"
+#include "engine/Timeline.h"
+#include "engine/Widget.h"
+#include "game/ItemBubble.h"
+#include "game/LogicBubble.h"
+#include "game/NewGameLayer.h"
+
+using engine::Node;
+using engine::RefPtr;
+using engine::RefVector;
+using engine::Vec2;
+
+namespace {
+
+const char* const kTag = "NewGameLayer";
+
+// Pooled effects run one timeline at a time; an older one still attached is stopped first.
+constexpr int kEffectTimelineTag = 7301;
+
+void playSound(const std::string& file) {
+    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
+}
+
+void setLabel(Node* node, const std::string& text) {
+    if (auto* label = dynamic_cast<engine::Label*>(node)) label->setString(text);
+}
+
+// The "active_value" of a skill-enhance record; an absent record counts as 0 and the
+// table is never written.
+int enhanceValue(int position, int level) {
+    auto byPosition = Config::_enhanceInfo.find(position);
+    if (byPosition != Config::_enhanceInfo.end()) {
+        auto record = byPosition->second.find(level);
+        if (record != byPosition->second.end()) return record->second.activeValue;
+    }
+    static bool logged[8] = {};
+    if (position >= 0 && position < 8 && !logged[position]) {
+        logged[position] = true;
+        engine::logError(kTag, "skill enhance record %d/%d is missing; its bonus counts as 0", position, level);
+    }
+    return 0;
+}
+
+void addTaskCount(int type, int n) {
+    engine::Settings& settings = engine::Settings::instance();
+    const std::string key = "Task_" + std::to_string(type);
+    settings.setInt(key, settings.getInt(key, 0) + n);
+}
+
+engine::Sequence* bumpMoves(const Vec2& v) {
+    return engine::Sequence::create({engine::MoveBy::create(0.15f, v), engine::MoveBy::create(0.07f, v * -1.2f),
+                                     engine::MoveBy::create(0.02f, v * 0.2f)});
+}
+
+engine::Sequence* removeAfter(float seconds) {
+    return engine::Sequence::create({engine::DelayTime::create(seconds), engine::RemoveSelf::create()});
+}
+
+// A node of the layout with its own timeline playing the named animation once; the node
+// is added to parent and removes itself after `life` seconds. Null when the file is
+// missing.
+Node* playOnce(const std::string& file, const std::string& animation, Node* parent, float life) {
+    Node* node = engine::LayoutLoader::createNode(file);
+    if (node == nullptr || parent == nullptr) return nullptr;
+    parent->addChild(node);
+    if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file)) {
+        node->runAction(timeline);
+        if (!animation.empty()) timeline->play(animation, false);
+    }
+    node->runAction(removeAfter(life));
+    return node;
+}
+
+void restartParticle(Node* node) {
+    if (auto* particle = dynamic_cast<engine::ParticleSystem*>(node)) particle->resetSystem();
+}
+
+}  // namespace
+
+// ---- matching --------------------------------------------------------------------------
+
+void NewGameLayer::findClearBubble(ItemBubble* bubble) {
+    if (bubble == nullptr || logic == nullptr) return;
+    RefVector<ItemBubble> group;
+    logic->findSames(group, bubble, bubble->infoRef().type, 0);
+    if (group.size() >= 3) {
+        bubble->setClearLv(0);
+        logic->clearList.pushBack(group);
+        // Counted once more by the task counters of the burst pass; bursts nothing.
+        logic->clearList.pushBack(bubble);
+    } else {
+        playSound("audio/Kivra2_bubble_peng.mp3");
+    }
+}
+
+// ---- bursting --------------------------------------------------------------------------
+
+void NewGameLayer::runBubblesClear() {
+    if (logic == nullptr) return;
+    RefVector<ItemBubble>& clearList = logic->clearList;
+    const std::size_t n = clearList.size();
+    if (n > 1) {
+        addTaskCount(2, static_cast<int>(n) - 1);
+        addTaskCount(13, static_cast<int>(n) - 1);
+    }
+
+    int maxLevel = -1;
+    while (!clearList.empty()) {
+        RefPtr<ItemBubble> bubble(clearList.front());
+        clearList.erase(0);
+        maxLevel = std::max(maxLevel, bubble->getClearLv());
+        bubble->setVisible(true);
+        runBubbleClear(bubble.get(), -1);
+    }
+
+    if (maxLevel < 0 && !dropRecheck) return;
+    if (maxLevel >= 0) dropCheckPending = true;
+    maxLevel = std::max(maxLevel, 1);
+    dropRecheck = false;
+
+    const float delay =
+        std::min(static_cast<float>(Config::getBase("bubble_clear_sub_time")) * static_cast<float>(maxLevel) / 1000.0f, 0.2f);
+    runAction(engine::Sequence::create({engine::DelayTime::create(delay), engine::CallFunc::create([this]() {
+                                            // The drop check: what no longer hangs from the top row falls.
+                                            dropCheckPending = false;
+                                            if (logic == nullptr || boardNode == nullptr || shootNode == nullptr) return;
+                                            Vec2 top = boardNode->convertToNodeSpace(
+                                                Vec2(0.0f, shootNode->getContentSize().height));
+                                            topRow = logic->getRowColByPos(top).row;
+                                            logic->findDrops(logic->dropList, topRow);
+                                        })}));
+}
+
+void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
+    if (bubble == nullptr || logic == nullptr || bubble->getState() == kBubbleClear) return;
+    RefPtr<ItemBubble> keep(bubble);
+    logic->removeBubble(bubble);
+    bubble->setState(kBubbleClear);
+
+    int s = score == -1 ? bubble->getClearScore() : score;
+    const float bonus = static_cast<float>(enhanceValue(1, skill2Level));
+    const float raised = static_cast<float>(s) * (bonus / 100.0f) + static_cast<float>(s);
+    s = static_cast<int>(raised);
+
+    const Vec2 boardPos = boardNode != nullptr ? Config::convertPosTo(bubble, boardNode) : bubble->getPosition();
+    const float delay =
+        static_cast<float>(bubble->getClearLv()) * static_cast<float>(Config::getBase("bubble_clear_sub_time")) / 1000.0f;
+    const int clearType = bubble->getClearType();
+
+    auto burst = [this, bubble, s, boardPos, clearType]() {
+        const stBubbleInfo& info = bubble->infoRef();
+        addScore(s);
+        playSound("audio/Kivra2_" + info.bombSoundStr);
+        if (efBackNode == nullptr) return;
+
+        Vec2 at = boardNode != nullptr ? efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos)) : boardPos;
+        if (bubble->getParent() != nullptr) at = Config::convertPosTo(bubble, efBackNode);
+
+        // Score pop-up flying to the score label.
+        if (s > 0) {
+            if (Node* popup = getEfNode("ef_score1.csb", efBackNode)) {
+                popup->stopAllActions();
+                popup->setVisible(true);
+                setLabel(popup->getChildByName("back"), std::to_string(s));
+                popup->setPosition(at);
+                popup->setOpacity(255);
+                popup->setScale(0.0f);
+                Node* target = findUi(gameType == kGameTime ? "time_back/time_score" : "top/score_num");
+                const Vec2 dest = target != nullptr ? Config::convertPosTo(target, efBackNode) : at;
+                popup->runAction(engine::Sequence::create(
+                    {engine::ScaleTo::create(0.25f, 0.7f), engine::DelayTime::create(0.25f),
+                     engine::MoveTo::create(0.5f, dest), engine::Hide::create(), engine::Hide::create()}));
+            }
+        }
+
+        if (gameState != kStateBonus) {
+            if (clearType == 1) {
+                if (Node* node = playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", efBackNode, 0.5f)) node->setPosition(at);
+            } else if (info.bombStr == "ef_bubble_clear.gui") {
+                if (energyShot != 2) {
+                    const bool base = LogicBubble::isBaseBubble(info.idStr);
+                    const std::string pooled = base ? "ef_bubble_clear_" + info.idStr + ".csb" : "ef_bubble_clear.csb";
+                    if (Node* node = getEfNode(pooled, efBackNode)) {
+                        if (Node* back = base ? node->getChildByName("back") : nullptr) {
+                            restartParticle(back->getChildByName("par1"));
+                            restartParticle(back->getChildByName("par2"));
+                        }
+                        node->stopActionsByTag(kEffectTimelineTag);
+                        node->setPosition(at);
+                        node->setVisible(true);
+                        if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline("res/" + pooled)) {
+                            timeline->setTag(kEffectTimelineTag);
+                            node->runAction(timeline);
+                            timeline->play("normal_clear", false);
+                            // Back to the pool at the last frame.
+                            timeline->setLastFrameCallFunc([node, timeline]() {
+                                node->setVisible(false);
+                                node->stopAction(timeline);
+                            });
+                        }
+                    }
+                }
+            } else if (info.bombStr == "ef_bubble_clear_z.gui" || info.bombStr == "ef_bubble_clear_z1.gui") {
+                const bool big = info.bombStr == "ef_bubble_clear_z1.gui";
+                const std::string file = big ? "res/ef_bubble_clear_z1.csb" : "res/ef_bubble_clear_z.csb";
+                if (Node* node = playOnce(file, "blowup", efBackNode, big ? 1.2f : 0.6f)) {
+                    if (Node* back = node->getChildByName("back")) back->setPosition(at);
+                }
+            } else if (info.bombStr == "ef_bubble_clear_n.gui") {
+                if (Node* node = engine::LayoutLoader::createNode("res/ef_bubble_clear_n.csb")) {
+                    efBackNode->addChild(node);
+                    node->setPosition(at);
+                    node->runAction(removeAfter(1.0f));
+                }
+            }
+        }
+
+        // The lightning sweep, in every state; only its height follows the burst.
+        if (info.idStr == "t") {
+            if (Node* node = playOnce("res/ef_bubble_clear_t.csb", "ani_clear", this, 0.5f)) node->setPositionY(at.y);
+        }
+    };
+
+    bubble->runAction(engine::Sequence::create({engine::DelayTime::create(delay), engine::CallFunc::create(burst),
+                                                engine::ScaleTo::create(0.05f, 0.0f), engine::RemoveSelf::create()}));
+    checkLimit(bubble->infoRef().idStr);
+}
+
+// ---- the wobble around an impact ---------------------------------------------------------
+
+void NewGameLayer::runBubbleHits(ItemBubble* bubble) {
+    if (bubble == nullptr || logic == nullptr) return;
+    const Vec2 centre = logic->getPosByRowCol(bubble->getRow(), bubble->getColumn());
+    const int initial = Config::getBase("bubble_hit_init_dis");
+    const int perRing = Config::getBase("bubble_hit_sub_dis");
+    while (!logic->hitList.empty()) {
+        RefPtr<ItemBubble> b(logic->hitList.front());
+        logic->hitList.erase(0);
+        const double angle = static_cast<double>(Config::angle(centre, b->getPosition())) * 3.141592653589793 / 180.0;
+        const int d = initial - perRing * b->getHitLv();
+        const Vec2 away(static_cast<float>(d * std::cos(angle)), static_cast<float>(d * std::sin(angle)));
+        b->runAction(bumpMoves(away));
+    }
+}
+
+// ---- dropping ----------------------------------------------------------------------------
+
+void NewGameLayer::runBubblesDrop(RefVector<ItemBubble>& list) {
+    if (logic == nullptr) return;
+    if (list.size() > 5 && !dancing && gameState == kStatePlay) {
+        playSound("audio/Kivra2_good_dance.mp3");
+        dancing = true;
+        if (roleNode != nullptr) roleNode->setVisible(false);
+        if (roleWorryNode != nullptr) roleWorryNode->setVisible(false);
+        if (roleSwapNode != nullptr) roleSwapNode->setVisible(false);
+        if (roleHappyNode != nullptr) roleHappyNode->setVisible(true);
+        if (roleHappyTimeline != nullptr) {
+            roleHappyTimeline->gotoFrameAndPlay(0, 100, false);
+            roleHappyTimeline->setLastFrameCallFunc([this]() {
+                dancing = false;
+                if (gameState != kStatePlay) return;
+                if (roleHappyNode != nullptr) roleHappyNode->setVisible(false);
+                if (roleNode != nullptr) roleNode->setVisible(true);
+                if (roleTimeline != nullptr) roleTimeline->gotoFrameAndPlay(0, 120, true);
+                if (partnerTimeline != nullptr) partnerTimeline->gotoFrameAndPlay(0, 140, true);
+            });
+        } else {
+            dancing = false;
+        }
+        if (partnerTimeline != nullptr) partnerTimeline->gotoFrameAndPlay(210, 310, false);
+    }
+
+    while (!list.empty()) {
+        RefPtr<ItemBubble> bubble(list.front());
+        list.erase(0);
+        if (bubble->infoRef().drop == 1) {
+            dealBubbleFunc(bubble.get(), nullptr);
+            runBubbleClear(bubble.get(), -1);
+            continue;
+        }
+        // Already falling (listed twice by two drop checks of one frame) or bursting.
+        if (bubble->getState() == kBubbleDrop || bubble->getState() == kBubbleClear) continue;
+        logic->fallList.pushBack(bubble.get());
+        bubble->setLocalZOrder(2);
+        bubble->setVisible(true);
+        addDropBubblePhysics(bubble.get(), Vec2(0.0f, 0.0f));
+        checkLimit(bubble->infoRef().idStr);
+        logic->removeBubble(bubble.get());
+    }
+}
+
+void NewGameLayer::addDropBubblePhysics(ItemBubble* bubble, const Vec2& velocity) {
+    if (bubble == nullptr || logic == nullptr || bubble->getState() == kBubbleDrop) return;
+    bubble->setState(kBubbleDrop);
+
+    const engine::PhysicsMaterial material(1.0f, static_cast<float>(Config::getBase("bubble_drop_rest")) / 1000.0f, 0.0f);
+    engine::PhysicsBody* body = engine::PhysicsBody::createCircle(logic->radius, material);
+    body->setTag(1);
+    body->setDynamic(true);
+    body->setGravityEnable(true);
+    body->setRotationEnable(true);
+    body->setCategoryBitmask(0x5);
+    body->setCollisionBitmask(0xA);
+    body->setContactTestBitmask(0x1);
+    body->setLinearDamping(static_cast<float>(Config::getBase("bubble_drop_linear")) / 1000.0f);
+    bubble->setPhysicsBody(body);
+
+    Vec2 v = velocity;
+    if (v.x == 0.0f && v.y == 0.0f) {
+        const float r1 = engine::Random::minusOneToOne();
+        const float r2 = engine::Random::minusOneToOne();
+        v = Vec2(static_cast<float>(Config::getBase("bubble_drop_x")) * r1,
+                 static_cast<float>(Config::getBase("bubble_drop_y")) * r2);
+    }
+    body->setVelocity(v);
+}
+
+// ---- the jar catch -------------------------------------------------------------------------
+
+bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
+    engine::PhysicsShape* shapeA = contact.getShapeA();
+    engine::PhysicsShape* shapeB = contact.getShapeB();
+    engine::PhysicsBody* a = shapeA != nullptr ? shapeA->body() : nullptr;
+    engine::PhysicsBody* b = shapeB != nullptr ? shapeB->body() : nullptr;
+    if (a == nullptr || b == nullptr) return true;
+
+    Node* bubbleNode = nullptr;
+    Node* jarNode = nullptr;
+    if (a->getTag() == 1 && b->getTag() == 3) {
+        bubbleNode = a->getNode();
+        jarNode = b->getNode();
+    } else if (a->getTag() == 3 && b->getTag() == 1) {
+        bubbleNode = b->getNode();
+        jarNode = a->getNode();
+    } else {
+        return true;
+    }
+    auto* bubble = dynamic_cast<ItemBubble*>(bubbleNode);
+    // Caught once: a bubble that already left its parent (a second jar contact in the same
+    // step) is not scored again.
+    if (bubble == nullptr || jarNode == nullptr || bubble->getParent() == nullptr) return true;
+    RefPtr<ItemBubble> keep(bubble);
+    const int jar = jarNode->getTag();
+    const std::string index = std::to_string(jar);
+
+    const int score = Config::getBase("box_score_" + index) + enhanceValue(3, skill4Level);
+    addScore(score);
+
+    if (Node* popup = getEfNode("ef_drop_score.csb", efNode)) {
+        popup->stopAllActions();
+        popup->setVisible(true);
+        setLabel(popup->getChildByName("back"), std::to_string(score));
+        popup->setPosition(bubble->getPosition() + Vec2(0.0f, 2.0f * (logic != nullptr ? logic->radius : 0.0f)));
+        popup->setOpacity(255);
+        popup->runAction(engine::Sequence::create({engine::MoveBy::create(0.5f, Vec2(0.0f, 100.0f)),
+                                                   engine::FadeOut::create(0.2f), engine::Hide::create()}));
+    }
+    playSound("audio/Kivra2_drop.mp3");
+
+    Node* jarArt = findUi("bottom/jar" + std::to_string(jar + 1));
+    const std::string& id = bubble->infoRef().idStr;
+    std::string particleFile;
+    if (LogicBubble::isBaseBubble(id)) {
+        jarCounts[jar] += 1;
+        particleFile = "gres/par/Kivra2_battle_xingguang_" + id + ".plist";
+    } else {
+        particleFile = "gres/par/Kivra2_battle_xingguang_7.plist";
+    }
+
+    // Its body leaves the world with it; fallList forgets it at the next frame.
+    bubble->removeFromParent();
+
+    if (jarArt != nullptr) {
+        engine::ParticleSystem* sparkle = engine::ParticleSystem::create(particleFile);
+        sparkle->setPositionType(engine::ParticlePositionType::Relative);
+        const engine::Size size = jarArt->getContentSize();
+        jarArt->addChild(sparkle);
+        sparkle->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f + 75.0f));
+        sparkle->resetSystem();
+        sparkle->runAction(removeAfter(1.5f));
+        if (dropStyle == 1) {
+            engine::ParticleSystem* leaves = engine::ParticleSystem::create("gres/par/yeziguan.plist");
+            jarArt->addChild(leaves);
+            leaves->setPosition(Vec2(0.0f, 0.0f));
+            leaves->resetSystem();
+            leaves->runAction(removeAfter(1.0f));
+        }
+    }
+
+    power = std::min(power + static_cast<float>(Config::getBase("box_power_" + index)), static_cast<float>(powerMax));
+    Node* skillBar = findUi("skill_bar");
+    if (auto* bar = dynamic_cast<engine::LoadingBar*>(skillBar)) {
+        // No capacity (a missing enhance record) shows the bar full.
+        bar->setPercent(powerMax > 0 ? power / static_cast<float>(powerMax) * 100.0f : 100.0f);
+    }
+    if (power >= static_cast<float>(powerMax) && !powerReady) {
+        if (skillBar != nullptr) skillBar->setVisible(false);
+        powerReady = true;
+        if (powerEffectTimeline != nullptr) powerEffectTimeline->gotoFrameAndPlay(110, 225, false);
+        if (powerParticle != nullptr) powerParticle->setVisible(true);
+        if (powerEffect != nullptr) powerEffect->setVisible(true);
+    }
+
+    Config::_drop_num += 1;
+    return true;
+}
+
+// ---- off-screen removal ------------------------------------------------------------------
+
+void NewGameLayer::checkInRect() {
+    if (boardNode == nullptr) return;
+    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().winSize().width, 88888.0f);
+    const RefVector<Node> children = boardNode->getChildren();
+    for (Node* child : children) {
+        if (child->getTag() == 777 || child->getTag() == 778) continue;
+        if (!screen.containsPoint(boardNode->convertToWorldSpace(child->getPosition()))) child->removeFromParent();
+    }
+}

@@ -1,0 +1,383 @@
+// Aiming by touch, firing, the flight of shots with their wall reflections, contacts and
+// the snap into the grid; each frame also the board's descent, the top visible row, the
+// progress bar, the catch-up scroll and the over-line warning.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "config/Config.h"
+#include "engine/Action.h"
+#include "engine/Audio.h"
+#include "engine/Geometry.h"
+#include "engine/Node.h"
+#include "engine/Timeline.h"
+#include "engine/Touch.h"
+#include "engine/Widget.h"
+#include "game/ItemBubble.h"
+#include "game/ItemFrog.h"
+#include "game/LogicBubble.h"
+#include "game/NewGameLayer.h"
+#include "model/User.h"
+
+using engine::Node;
+using engine::RefPtr;
+using engine::RefVector;
+using engine::Vec2;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The travel direction of a rotation (degrees clockwise, 0 = up), in radians.
+float travelRadians(float rotation) {
+    return static_cast<float>((90.0 - static_cast<double>(rotation)) * kPi / 180.0);
+}
+
+void playSound(const char* file) {
+    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
+}
+
+// Board bubbles wobble and bump with the same three relative moves, which add up to zero.
+engine::Sequence* bumpMoves(const Vec2& v) {
+    return engine::Sequence::create({engine::MoveBy::create(0.15f, v), engine::MoveBy::create(0.07f, v * -1.2f),
+                                     engine::MoveBy::create(0.02f, v * 0.2f)});
+}
+
+// The top-left corner of the play area in the board's space.
+Vec2 playTopInBoard(Node* board, Node* shootNode) {
+    return board->convertToNodeSpace(Vec2(0.0f, shootNode->getContentSize().height));
+}
+
+}  // namespace
+
+// ---- aiming ------------------------------------------------------------------------
+
+namespace {
+
+// 90 − the direction from the launch point to the touch: 0 = straight up, positive to the
+// right. Applied only strictly inside the aim limit.
+void applyAim(ItemFrog* frog, float aimLimit, const Vec2& touch) {
+    if (frog == nullptr) return;
+    Node* ready = frog->getCurBubbleBack();
+    if (ready == nullptr) return;
+    Node* parent = ready->getParent();
+    Vec2 origin = parent != nullptr ? parent->convertToWorldSpace(ready->getPosition()) : ready->getPosition();
+    float angle = 90.0f - Config::angle(origin, touch);
+    if (angle > -aimLimit && angle < aimLimit) frog->setFrogRotate(angle);
+}
+
+}  // namespace
+
+bool NewGameLayer::onTouchBegan(engine::Touch* touch) {
+    if (gameState == kStateReady) changeState(kStatePlay);
+    touching = false;
+    if (!paused && gameState == kStatePlay && isTouchEnabled() && frog != nullptr && touch != nullptr) {
+        frog->setShowFZ(true);
+        applyAim(frog, aimLimit, touch->location());
+        touching = true;
+    }
+    return true;
+}
+
+void NewGameLayer::onTouchMoved(engine::Touch* touch) {
+    if (!touching || paused || gameState != kStatePlay || frog == nullptr || touch == nullptr) return;
+    frog->setShowFZ(true);
+    applyAim(frog, aimLimit, touch->location());
+}
+
+void NewGameLayer::onTouchEnded(engine::Touch* touch) {
+    if (frog != nullptr) frog->setShowFZ(false);
+    if (touching && !paused && isTouchEnabled() && frog != nullptr && touch != nullptr) {
+        Node* overLine = findUi("over_line");
+        float lineY = 0.0f;
+        if (overLine != nullptr) {
+            Node* parent = overLine->getParent();
+            lineY = (parent != nullptr ? parent->convertToWorldSpace(overLine->getPosition()) : overLine->getPosition()).y;
+        }
+        Vec2 at = convertToNodeSpace(touch->location());
+        if (at.y > lineY && gameState == kStatePlay && frog->getShoot()) {
+            applyAim(frog, aimLimit, touch->location());
+            shoot();
+            itemShotArmed = false;
+        }
+    }
+    touching = false;
+}
+
+void NewGameLayer::onTouchCancelled(engine::Touch* /*touch*/) {
+    if (frog != nullptr) frog->setShowFZ(false);
+    touching = false;
+}
+
+// ---- firing --------------------------------------------------------------------------
+
+void NewGameLayer::shoot() {
+    if (frog == nullptr || logic == nullptr) return;
+    if (energyShot == 1) {
+        energyShot = 2;
+    } else if (energyShot == 2) {
+        energyShot = 0;
+    }
+    shotsLeft -= 1;
+
+    ItemBubble* current = frog->getCurBubble();
+    if (current == nullptr) return;
+    const std::string id = current->infoRef().idStr;
+    ItemBubble* flyer = addShootBubble(id);
+    if (flyer != nullptr) {
+        flyer->setPosition(Config::convertPosTo(current, shootNode));
+        flyer->setRotation(frog->getFrogRotate());
+    }
+
+    frog->nextBubble(boardNode, logic->bubbleList, 1100.0f, false);
+    playSound(id == "i" ? "audio/Kivra2_huoyanfashe.mp3" : "audio/Kivra2_fasheshengyin1.mp3");
+}
+
+ItemBubble* NewGameLayer::addShootBubble(const std::string& id) {
+    ItemBubble* bubble = ItemBubble::create();
+    if (bubble == nullptr || logic == nullptr || shootNode == nullptr) return nullptr;
+    bubble->setInfo(id, true);
+    logic->shootList.pushBack(bubble);
+    shootNode->addChild(bubble);
+    bubble->setState(kBubbleShoot);
+    return bubble;
+}
+
+// ---- the frame step of shots and board -------------------------------------------------
+
+void NewGameLayer::updateShoot(float dt) {
+    if (dt <= 0.0f || logic == nullptr || boardNode == nullptr || shootNode == nullptr) return;
+
+    boardNode->setPositionY(boardNode->getPositionY() - descentSpeed * dt);
+
+    const float width = shootNode->getContentSize().width;
+    const float height = shootNode->getContentSize().height;
+    const float r = logic->radius;
+
+    // Eight short passes, so that a fast shot cannot jump over a bubble between two tests.
+    const float passTime = dt / 8.0f;
+    bool touched = false;
+    for (int pass = 0; pass < 8 && !touched; ++pass) {
+        for (std::size_t i = 0; i < logic->shootList.size();) {
+            RefPtr<ItemBubble> flyer(logic->shootList[i]);
+            const stBubbleInfo& info = flyer->infoRef();
+            float theta = travelRadians(flyer->getRotation());
+            const float len = static_cast<float>(info.speed) * passTime;
+            const Vec2 from = flyer->getPosition();
+            Vec2 to = from + Vec2(len * std::cos(theta), len * std::sin(theta));
+
+            if (info.track == 0 && (to.x - r < 0.0f || to.x + r > width)) {
+                // Reflect at the wall with what is left of the step.
+                float d;
+                float contactX;
+                if (to.x - r < 0.0f) {
+                    d = from.x - r;
+                    contactX = r;
+                } else {
+                    d = width - from.x - r;
+                    contactX = width - r;
+                }
+                const Vec2 contact(contactX, from.y + d * std::fabs(std::tan(theta)));
+                flyer->setRotation(360.0f - flyer->getRotation());
+                theta = travelRadians(flyer->getRotation());
+                const float rest = len - contact.distance(from);
+                to = contact + Vec2(std::cos(theta), std::sin(theta)) * rest;
+            }
+
+            flyer->setPosition(to);
+            flyer->setSpeed(to - from);
+
+            if (to.y - r > height) {
+                // Left the top of the play area.
+                flyer->removeFromParent();
+                logic->shootList.eraseObject(flyer.get());
+                continue;
+            }
+            if (logic->getBubbleCollision(flyer.get()) != nullptr) {
+                touched = true;
+                break;
+            }
+            ++i;
+        }
+    }
+
+    bottomBubble = logic->findBottom();
+
+    // The row at the top edge of the play area.
+    const float layerHeight = getContentSize().height;
+    Vec2 top = playTopInBoard(boardNode, shootNode);
+    int row = logic->getRowColByPos(top).row;
+    if (row != topRow || (row == 0 && top.y < layerHeight)) {
+        if (!dropCheckPending) dropRecheck = true;
+        topRow = row;
+        if (gameType == kGameTime && topRow == 0) {
+            if (user != nullptr && user->getWin() == 1 && gameState == kStatePlay) {
+                if (timeModeLeft <= 0.01f) return;
+                addTimeBubbles(1);
+            }
+            bottomBubble = logic->findBottom();
+            top = playTopInBoard(boardNode, shootNode);
+            topRow = logic->getRowColByPos(top).row;
+        }
+    }
+
+    // Progress: how far the top row has come down the board.
+    Node* bar = findUi("pro_bar");
+    if (auto* progress = dynamic_cast<engine::LoadingBar*>(bar)) {
+        const int rows = logic->rowCount();
+        const float percent = rows > 0 ? (1.0f - static_cast<float>(topRow) / static_cast<float>(rows)) * 100.0f : 100.0f;
+        progress->setPercent(percent);
+    }
+
+    if (bottomBubble == nullptr) return;
+
+    // Catch-up: scroll down until the row visibleLines above the lowest bubble reaches the
+    // top of the screen.
+    const float y0 = logic->getPosByRowCol(bottomBubble->getRow() - visibleLines, 0).y + r;
+    if (layerHeight - y0 < boardNode->getPositionY()) {
+        boardNode->setPositionY(boardNode->getPositionY() - fastSpeed * dt);
+    }
+
+    // Warning: the lowest bubble is close to the over line, or the limits are running out.
+    Node* overLine = findUi("over_line");
+    if (overLine == nullptr) return;
+    // The over line lies below the bubble, so its y in the bubble's own space is negative
+    // and its distance below the bubble's lower edge is -y.
+    const float lineBelow = -Config::convertPosTo(overLine, bottomBubble).y;
+    bool warn = bottomBubble->getContentSize().height * static_cast<float>(Config::getBase("warning_lines")) > lineBelow;
+    if (gameType == kGameStory) {
+        if (levelInfo.time > 0.0f && timeLeft < static_cast<float>(Config::getBase("warning_time"))) warn = true;
+        if (levelInfo.shootNum > 0 && shotsLeft < Config::getBase("warning_step")) warn = true;
+    } else if (gameType == kGameTime) {
+        if (timeModeLeft < static_cast<float>(Config::getBase("warning_time_time"))) warn = true;
+    }
+
+    if (warn) {
+        overLine->setColor(engine::Color3B(255, 0, 0));
+        if (!warned) {
+            if (roleWorryNode != nullptr) roleWorryNode->setVisible(true);
+            if (roleWorryTimeline != nullptr) roleWorryTimeline->gotoFrameAndPlay(250, 330, true);
+            if (roleNode != nullptr) roleNode->setVisible(false);
+            if (roleHappyNode != nullptr) roleHappyNode->setVisible(false);
+            if (roleSwapNode != nullptr) roleSwapNode->setVisible(false);
+            if (warningEffect != nullptr) warningEffect->setVisible(true);
+        }
+        warned = true;
+    } else {
+        overLine->setColor(engine::Color3B::white());
+        if (Node* warning = findUi("warning")) warning->setVisible(false);
+        if (warned) {
+            if (warningEffect != nullptr) warningEffect->setVisible(false);
+            if (roleWorryNode != nullptr) roleWorryNode->setVisible(false);
+            if (roleNode != nullptr) {
+                roleNode->setVisible(true);
+                if (roleTimeline != nullptr) roleTimeline->gotoFrameAndPlay(0, 120, true);
+                if (dancing) roleNode->setVisible(false);
+            }
+        }
+        warned = false;
+    }
+}
+
+// ---- contacts -----------------------------------------------------------------------
+
+void NewGameLayer::checkShootCollision() {
+    if (logic == nullptr || boardNode == nullptr) return;
+    const int lowest = bottomBubble != nullptr ? bottomBubble->getRow() : -1;
+    const float r = logic->radius;
+
+    // Hand the neighbours of a snapped shot to the touch rule; the shot ignores them from
+    // now on.
+    auto touchNeighbours = [this](ItemBubble* flyer) {
+        std::vector<stRowCol> cells;
+        logic->findAround(cells, flyer->getRC());
+        for (const stRowCol& cell : cells) {
+            ItemBubble* b = logic->getBubble(cell);
+            if (b == nullptr) continue;
+            RefPtr<ItemBubble> keep(b);
+            dealBubbleHit(b, flyer);
+            flyer->addIgnoreHit(b);
+        }
+    };
+
+    // A copy: snapped shots leave the list without skipping the next one.
+    const RefVector<ItemBubble> flyers = logic->shootList;
+    for (ItemBubble* flyer : flyers) {
+        if (!logic->shootList.contains(flyer)) continue;
+        const Vec2 p = Config::convertPosTo(flyer, boardNode);
+
+        // Each bubble's function may run once in this pass.
+        for (int row = lowest; row >= topRow && row >= 0; --row) {
+            auto it = logic->rows.find(row);
+            if (it == logic->rows.end()) continue;
+            for (ItemBubble* b : it->second) {
+                if (b != nullptr) b->setHasFunc(false);
+            }
+        }
+        flyer->setHasFunc(false);
+
+        ItemBubble* target = logic->getBubbleCollision(flyer);
+        RefPtr<ItemBubble> keepTarget(target);
+        bool stuck = false;
+        if (target != nullptr) {
+            if (logic->isShootBubbleStop(flyer, target)) {
+                impactBubble(flyer);
+                dealBubbleFunc(flyer, target);
+                logic->shootList.eraseObject(flyer);
+                stuck = true;
+                touchNeighbours(flyer);
+            } else {
+                flyer->addIgnoreHit(target);
+                if (flyer->infoRef().own == 1) dealBubbleFunc(flyer, target);
+                if (target->infoRef().func == kFuncBossPart) {
+                    for (ItemBubble* part : bossBubbles) flyer->addIgnoreHit(part);
+                }
+                dealBubbleHit(target, flyer);
+            }
+        }
+
+        // The ceiling: a shot that reaches the board's top edge sticks there.
+        if (flyer->infoRef().own == 0 && !stuck && p.y + r > 0.0f && p.x > 0.0f &&
+            p.x < boardNode->getContentSize().width) {
+            stuck = true;
+            impactBubble(flyer);
+            dealBubbleFunc(flyer, nullptr);
+            logic->shootList.eraseObject(flyer);
+            touchNeighbours(flyer);
+        }
+
+        if (stuck) {
+            logic->findHitArounds(logic->hitList, flyer, 0, Config::getBase("bubble_hit_around"));
+            runBubbleHits(flyer);
+        }
+    }
+}
+
+// ---- snapping -------------------------------------------------------------------------
+
+void NewGameLayer::impactBubble(ItemBubble* bubble) {
+    if (bubble == nullptr || logic == nullptr || boardNode == nullptr) return;
+    RefPtr<ItemBubble> keep(bubble);
+    const float r = logic->radius;
+    const float theta = travelRadians(bubble->getRotation());
+    const Vec2 bump(r * std::cos(theta) * 0.6f, r * std::sin(theta) * 0.6f);
+
+    const Vec2 onBoard = Config::convertPosTo(bubble, boardNode);
+    // Without clean-up: the bubble's running actions go on.
+    bubble->removeFromParentAndCleanup(false);
+    bubble->setPosition(onBoard);
+    // A shot's layout may carry a flight-only child (tagged 99), e.g. a trail.
+    if (Node* trail = bubble->getChildByTag(99)) {
+        trail->removeFromParent();
+    } else if (Node* ui = bubble->getUiNode()) {
+        if (Node* inner = ui->getChildByTag(99)) inner->removeFromParent();
+    }
+    boardNode->addChild(bubble);
+
+    const stRowCol cell = logic->adjustBubble(bubble);
+    bubble->setState(kBubbleFixed);
+    logic->addBubble(bubble, cell);
+
+    bubble->runAction(bumpMoves(bump));
+    bubble->setRotation(0.0f);
+}

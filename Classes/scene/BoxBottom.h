@@ -1,0 +1,50 @@
+// The row of buttons at the bottom of the chapter map, with the claimable-task badge and
+// the daily sign-in check.
+#pragma once
+
+#include "engine/Node.h"
+
+class BoxBottom : public engine::Node {
+public:
+    // The argument is not used (the map passes 1).
+    static BoxBottom* create(int unused);
+    virtual bool init(int unused);
+    ~BoxBottom() override;
+
+    // button 0..9.
+    void btnClick(engine::Ref* sender, int button);
+    // "UpdateBottomTips"; also run at creation.
+    void checkTask(engine::Ref* object);
+    // "first_charge": the pack was bought.
+    void firstCharge(engine::Ref* object);
+    // 0.5 s after creation.
+    void openDailySign();
+
+    engine::Node* getBack() const { return back; }
+
+    // Tag of the single dialog of its kind on the bar (invitation, sign-in).
+    static constexpr int kSingleDialogTag = 1003;
+
+protected:
+    BoxBottom() = default;
+
+private:
+    // Filled in by a later step.
+    void openSkills();
+    // Filled in by a later step.
+    void openTasks();
+    // Filled in by a later step.
+    void openInvite();
+    // Filled in by a later step.
+    void openShop();
+    // Filled in by a later step.
+    void openSocialPages();
+    // Filled in by a later step.
+    void openFirstChargePack();
+    // Filled in by a later step.
+    void openTimedMatch();
+    // Filled in by a later step.
+    void openSignIn();
+
+    engine::Node* back = nullptr;
+};

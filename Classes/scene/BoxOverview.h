@@ -1,0 +1,34 @@
+// The chapter overview that the bottom bar's last button slides in: a card per chapter
+// with its stage range, its stars and a lock, and jumps to the map of an open chapter.
+#pragma once
+
+#include "engine/Scene.h"
+
+class BoxOverview : public engine::Layer {
+public:
+    static BoxOverview* create();
+    bool init() override;
+
+    // chapter 0 means the last open chapter.
+    void gotoStage(engine::Ref* sender, int chapter);
+    void exit(engine::Ref* sender);
+    // True when the chapter is open (the name says the opposite).
+    bool isLock(int chapter);
+    // The running number of the first stage without a star, counted over all chapters;
+    // the last stage's number once every stage has a star.
+    int getCurLv();
+
+    engine::Node* getBack() const { return back; }
+    int getLastOpenChapter() const { return lastOpen; }
+
+protected:
+    BoxOverview() = default;
+
+private:
+    void openChapterMap(int chapter);
+
+    engine::Node* back = nullptr;
+    engine::Node* bg = nullptr;
+    int lastOpen = 1;
+    bool changing_ = false;
+};

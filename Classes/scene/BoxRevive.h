@@ -1,0 +1,32 @@
+// The revive offer after a loss with bubbles left: the diamond price of the next revive;
+// paying tells the level to revive ("SureRevive"), declining to give up ("CancelRevive").
+#pragma once
+
+#include "engine/Scene.h"
+
+class BoxRevive : public engine::Layer {
+public:
+    static BoxRevive* create();
+    bool init() override;
+    ~BoxRevive() override;
+
+    void btn_ok(engine::Ref* sender);
+    void exit(engine::Ref* sender);
+    // "E_SDK_AD_CB" with the boxed advert result.
+    void isAdReady(engine::Ref* object);
+    void showVideoAd(engine::Ref* sender);
+
+    engine::Node* getBack() const { return back; }
+    // Times the offer was short of diamonds.
+    int refusedPurchases() const { return refused_; }
+
+protected:
+    BoxRevive() = default;
+
+private:
+    // Filled in by a later step.
+    void openShop(int tab);
+
+    engine::Node* back = nullptr;
+    int refused_ = 0;
+};

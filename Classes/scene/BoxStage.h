@@ -1,0 +1,79 @@
+// The story stage-entry dialog: the stage's number, stars and goal, three pre-level items
+// for its goal category, and the start that takes 5 stamina and the items' coins, counts
+// the day's story starts and opens the level through the mask.
+#pragma once
+
+#include <string>
+
+#include "config/Records.h"
+#include "engine/Scene.h"
+
+namespace engine {
+class Timeline;
+}
+class BoxAni;
+
+class BoxStage : public engine::Layer {
+public:
+    // Stamina one story start takes.
+    static constexpr int kStartVit = 5;
+
+    static BoxStage* create(int chapter, int stageId);
+    virtual bool init(int chapter, int stageId);
+    virtual stLevelInfo getLevelInfo() const { return levelInfo; }
+    virtual stRoleInfo getRole() const { return role; }
+    ~BoxStage() override;
+
+    void updateView();
+    void setLevelInfo(int stageId);
+    // Toggles slot 0..2.
+    void onItemClick(engine::Ref* sender, int slot);
+    void onStartClick(engine::Ref* sender);
+    void onExitClick(engine::Ref* sender);
+    void showVideoAd(engine::Ref* sender);
+    // "E_SDK_AD_CB" with the boxed advert result.
+    void isAdReady(engine::Ref* object);
+    // Filled in by a later step.
+    void changeNewbie(int step);
+
+    // The coin price of a pre-level item: its goods' pay price, 0 for an id without goods.
+    static int getItemPrice(const std::string& itemId);
+    // The coins the current selection costs; fills `consumeF` with the owned "f" to use.
+    static int selectionCost(int& consumeF);
+
+    bool isStarted() const { return started; }
+    int getChapter() const { return chapter; }
+    int getStageId() const { return stageId; }
+    engine::Node* getBack() const { return back; }
+    // Times a start was refused for want of stamina or coins.
+    int refusedStarts() const { return refused_; }
+
+protected:
+    BoxStage() = default;
+
+private:
+    void closeStageBoxToPlay();
+    void fadeOutToStoryLevel();
+    void startStoryLevel();
+    void closeStageBox();
+    void countDailyStart();
+    void leaveCharacters();
+    // Filled in by a later step.
+    void openShop(int tab);
+
+    stLevelInfo levelInfo;
+    stRoleInfo role;
+    engine::Node* back = nullptr;
+    engine::Node* layout = nullptr;
+    stStartItemInfo startItems;
+    bool started = false;
+    bool closing_ = false;
+    int chapter = 0;
+    int stageId = 0;
+    // The tutorial overlay, while the tutorial runs (it comes with a later step).
+    engine::Node* newbie = nullptr;
+    engine::Timeline* timeline = nullptr;
+    BoxAni* momo = nullptr;
+    BoxAni* nini = nullptr;
+    int refused_ = 0;
+};

@@ -1,0 +1,139 @@
+#include "scene/FormMenu.h"
+
+#include "config/Bridge.h"
+#include "config/Config.h"
+#include "engine/Audio.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/SceneRunner.h"
+#include "engine/Settings.h"
+#include "engine/Timeline.h"
+#include "engine/Widget.h"
+#include "model/User.h"
+#include "scene/BoxChange.h"
+#include "scene/ComicScene.h"
+#include "scene/FormStage.h"
+#include "scene/SoundSetting.h"
+
+namespace {
+
+constexpr const char* kTag = "menu";
+constexpr const char* kLayout = "res/form_menu.csb";
+constexpr const char* kClick = "audio/Kivra2_btn_click.mp3";
+constexpr const char* kPayReport = "E_SDK_PAY_CB";
+// A social login reports its end as a payment report with these values.
+constexpr int kLoginStatus = 1;
+constexpr int kLoginPayIndex = 1;
+
+void playClick() {
+    if (Config::_isPlaySound) engine::Audio::instance().playEffect(kClick);
+}
+
+void bindButton(engine::Node* parent, const char* name, engine::Widget::ClickCallback onClick) {
+    engine::Node* node = parent != nullptr ? parent->getChildByName(name) : nullptr;
+    if (auto* button = dynamic_cast<engine::Widget*>(node)) {
+        button->addClickListener(std::move(onClick));
+    } else {
+        engine::logError(kTag, "\"%s\" has no button \"%s\"", kLayout, name);
+    }
+}
+
+}  // namespace
+
+FormMenu* FormMenu::create() {
+    auto* menu = new FormMenu();
+    if (!menu->init()) {
+        delete menu;
+        return nullptr;
+    }
+    menu->autorelease();
+    return menu;
+}
+
+FormMenu::~FormMenu() { engine::NotificationCenter::instance().removeObserver(this, kPayReport); }
+
+bool FormMenu::init() {
+    if (!engine::Layer::init()) return false;
+    engine::NotificationCenter::instance().addObserver(this, kPayReport, [this](engine::Ref* o) { fbStart(o); });
+
+    if (engine::Node* layout = engine::LayoutLoader::createNode(kLayout)) {
+        addChild(layout);
+        back = layout->getChildByName("back");
+    }
+    if (back == nullptr) engine::logError(kTag, "\"%s\" has no \"back\"", kLayout);
+
+    timeline_ = engine::LayoutLoader::createTimeline(kLayout);
+    if (timeline_ && back != nullptr) {
+        engine::Timeline* timeline = timeline_.get();
+        back->runAction(timeline);
+        timeline->gotoFrameAndPlay(0, 100, false);
+        // The callback stays on the timeline, so it also runs at every pass of the loop,
+        // where playing the loop again changes nothing.
+        timeline->setLastFrameCallFunc([timeline] { timeline->gotoFrameAndPlay(100, 300, true); });
+    }
+
+    bindButton(back, "guest", [this](engine::Ref* s) { start(s); });
+    bindButton(back, "setting", [this](engine::Ref* s) { setting(s); });
+    bindButton(back, "fb_login", [this](engine::Ref* s) { fbLogin(s); });
+
+    if (Config::_isPlaySound) engine::Audio::instance().playMusic(kMusic, true);
+    return true;
+}
+
+void FormMenu::start(engine::Ref* /*sender*/) {
+    // The mask lets touches through: a second tap while it closes must not start again.
+    if (starting_) return;
+    playClick();
+    Config::showSDKAd(kActGuestStart);
+    updateDayInfo();
+    beginStart();
+}
+
+void FormMenu::fbLogin(engine::Ref* /*sender*/) {
+    playClick();
+    Config::showSDKAd(kActLogin);
+}
+
+void FormMenu::setting(engine::Ref* /*sender*/) {
+    playClick();
+    addChild(SoundSetting::create(0));
+}
+
+void FormMenu::fbStart(engine::Ref* object) {
+    // The same report carries payments and login results; a failed or cancelled login,
+    // or a payment, is not a login.
+    auto* report = dynamic_cast<PayInfo*>(object);
+    if (report == nullptr || report->status != kLoginStatus || report->payIndex != kLoginPayIndex) {
+        engine::logInfo(kTag, "platform report (status %d, pay index %d) is not a completed login",
+                        report != nullptr ? report->status : 0, report != nullptr ? report->payIndex : 0);
+        return;
+    }
+    Config::_isLoginFb = true;
+    if (starting_) return;
+    playClick();
+    updateDayInfo();
+    beginStart();
+}
+
+void FormMenu::beginStart() {
+    starting_ = true;
+    BoxChange::closeOver(this, BoxChange::kSceneDelay, [this] { enterGame(); });
+}
+
+void FormMenu::enterGame() {
+    engine::Settings& settings = engine::Settings::instance();
+    // Read now, not at the tap.
+    if (settings.getInt("firstInGame", 0) != 0) {
+        User* user = Config::getUser();
+        engine::Scene* scene = engine::Scene::create();
+        scene->addChild(FormStage::create(user != nullptr ? user->getCurChapters() : 1));
+        BoxChange::openScene(scene);
+        return;
+    }
+    // Set before the comic opens, so a comic left early is not shown again.
+    settings.setInt("firstInGame", 1);
+    engine::SceneRunner::instance().replace(ComicScene::createScene());
+}
+
+void FormMenu::updateDayInfo() {}

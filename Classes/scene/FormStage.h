@@ -1,0 +1,66 @@
+// The chapter map: the stages of one chapter on a scrolling picture, the current-stage
+// marker, the arrows to the neighbouring chapters, the top and bottom bars, and the pop-ups
+// due at each opening. A tap on an open stage opens the stage-entry dialog.
+#pragma once
+
+#include "config/Records.h"
+#include "engine/Scene.h"
+
+namespace engine {
+class ScrollView;
+}
+
+class BoxBottom;
+
+class FormStage : public engine::Layer {
+public:
+    // The map layer of a chapter (1..6); the caller puts it into a new scene.
+    static FormStage* create(int chapter);
+    // A new scene holding the map of the chapter, opened through the mask.
+    static void openMap(int chapter);
+
+    virtual bool init(int chapter);
+    ~FormStage() override;
+
+    void onStageClick(engine::Ref* sender, int stageId);
+    // dir 0: previous chapter, 1: next chapter.
+    void switchChapter(engine::Ref* sender, int dir);
+    // Current-stage marker, pop-ups and the next-chapter arrow.
+    void setInfo(int nextChapter);
+    // "E_SDK_AD_CB" with the boxed advert result.
+    void isAdReady(engine::Ref* object);
+
+    int getChapter() const { return chapter; }
+    BoxBottom* getBottom() const { return bottom; }
+    engine::Node* getBack() const { return back; }
+    // The button of the stage at 1-based position j, or null.
+    engine::Node* stageButton(int position) const;
+    // True once an arrow has started the change to another chapter.
+    bool isChanging() const { return changing_; }
+
+protected:
+    FormStage();
+
+private:
+    void openChapterMap();
+
+    // Filled in by a later step.
+    void openGiftBox();
+    // Filled in by a later step.
+    void openRatingPrompt();
+    // Filled in by a later step.
+    void openFirstChargePack();
+    // Filled in by a later step.
+    void openCompensation(int score, int coins);
+    // Filled in by a later step.
+    void openAdReward();
+    // Filled in by a later step.
+    void showTutorial();
+
+    stChaptersInfo chapterInfo;
+    engine::ScrollView* sv = nullptr;
+    engine::Node* back = nullptr;
+    int chapter = 1;
+    BoxBottom* bottom = nullptr;
+    bool changing_ = false;
+};

@@ -1,0 +1,65 @@
+// The first scene of the process: an animated loading layout while the data tables and
+// the profile are read and the textures of the 23 sprite sheets load; once all have
+// arrived their frames are registered and the scene hands over to the main menu.
+#pragma once
+
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "engine/Scene.h"
+
+namespace engine {
+class Texture2D;
+class Timeline;
+}  // namespace engine
+
+enum LoadTaskType {
+    kLoadImagePng = 2,  // a sprite-sheet texture: the name followed by ".png"
+};
+
+struct LoadResourcesTask {
+    LoadTaskType type = kLoadImagePng;
+    std::string name;
+};
+
+class LoadingScene : public engine::Layer {
+public:
+    // The loading layout's timeline (played only here); null once the scene is gone.
+    static engine::Timeline* _ani;
+    // Seconds between the last texture and the start of the hand-over.
+    static constexpr float kHandOverDelay = 0.5f;
+
+    // An empty scene holding the loading layer.
+    static engine::Scene* createScene();
+    static LoadingScene* create();
+    bool init() override;
+    ~LoadingScene() override;
+
+    // The sheet list, in its fixed order.
+    void addResFileName();
+    void addResourcesToQueue(const std::string& name, LoadTaskType type);
+    // Queues the sheets from the last to the first and requests their textures.
+    void startLoader();
+    // One texture request completed (null when its picture did not load).
+    void loadCallBack(engine::Texture2D* texture);
+    // Closes the mask over this layer; 0.52 s later the menu scene replaces this one.
+    void replaceToSelectScene();
+
+    int completedCount() const { return _count; }
+    bool isHandingOver() const { return _isReplace; }
+    const std::vector<std::string>& sheetNames() const { return _resNames; }
+    std::size_t queuedTasks() const { return _taskQueue.size(); }
+    // The loading layout shown (one of the three).
+    const std::string& layoutFile() const { return _layoutFile; }
+
+protected:
+    LoadingScene();
+
+private:
+    int _count = 0;
+    std::vector<std::string> _resNames;
+    bool _isReplace = false;
+    std::queue<LoadResourcesTask> _taskQueue;
+    std::string _layoutFile;
+};

@@ -1,0 +1,51 @@
+// The small panel with two forms. Type 0, the settings panel (menu and map): the sound
+// switch, the account row with its logout button, and the entry to the sign-in. Type 1,
+// the pause panel of a level: the sound switch, resume, and leave for the chapter map.
+#pragma once
+
+#include "engine/Scene.h"
+#include "engine/Timeline.h"
+
+class SoundSetting : public engine::Layer {
+public:
+    static constexpr int kSettings = 0;
+    static constexpr int kPause = 1;
+
+    // Type 1 is the pause panel; anything else the settings panel.
+    static SoundSetting* create(int type);
+    using engine::Layer::init;
+    bool init(int type);
+
+    // "sound_switch"
+    void setting(engine::Ref* sender);
+    // "btn_ok": posts "CancelPause" and closes.
+    void btn_ok(engine::Ref* sender);
+    // "exit" (type 1): posts "CancelPause", then the mask and the chapter map.
+    void exit(engine::Ref* sender);
+    // "fb_logout" or "guest_logout" (type 0): back to a new menu at once, without a mask.
+    void logout(engine::Ref* sender);
+    // "sign" (type 0)
+    void sign(engine::Ref* sender);
+
+    engine::Node* getBack() const { return back; }
+    bool isSoundOn() const { return _isSoundOn; }
+    int getType() const { return _type; }
+    engine::Timeline* getTimeline() const { return _timeline.get(); }
+    // True once "exit" or logout has begun leaving the screen.
+    bool isLeaving() const { return leaving_; }
+
+protected:
+    SoundSetting() = default;
+
+private:
+    void returnToStageMap();
+    // The seven-day sign-in dialog opens here (on the panel, z 100, tag 1003); it comes
+    // with the sign-in and does nothing until then.
+    void openSignIn();
+
+    engine::Node* back = nullptr;
+    bool _isSoundOn = true;
+    int _type = kSettings;
+    engine::RefPtr<engine::Timeline> _timeline;  // type 0
+    bool leaving_ = false;
+};

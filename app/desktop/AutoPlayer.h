@@ -1,0 +1,83 @@
+// An automatic player for a level-play layer: it aims and fires through the same touch
+// events a finger makes, choosing the shot that bursts (and cuts loose) the most, and
+// reports every shot and the level's result.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+#include "engine/Ref.h"
+
+class NewGameLayer;
+class ItemBubble;
+struct stRowCol;
+
+class AutoPlayer {
+public:
+    struct ShotLine {
+        int number = 0;
+        float angle = 0.0f;
+        bool snapped = false;
+        int row = -1;
+        int col = -1;
+        int burst = 0;
+        int dropped = 0;
+        int score = 0;
+    };
+    struct Result {
+        bool finished = false;  // a result dialog was reached
+        int win = 0;
+        int score = 0;
+        int stars = 0;
+        int shots = 0;
+        double seconds = 0.0;  // of play
+        long frames = 0;
+        std::string dialog;  // "win", "fail" or "" when not finished
+    };
+
+    // Lines go to `out` (null: nowhere).
+    AutoPlayer(NewGameLayer* layer, std::FILE* out);
+    ~AutoPlayer();
+    AutoPlayer(const AutoPlayer&) = delete;
+    AutoPlayer& operator=(const AutoPlayer&) = delete;
+
+    // Steps frames of `frameTime` until the level reaches a result dialog or maxFrames
+    // have run; returns the result (printed as the last line).
+    Result play(long maxFrames, double frameTime);
+
+    // The next shot's angle (degrees, 0 straight up, positive to the right) and the
+    // cell the simulated flight snaps into.
+    float chooseAngle(stRowCol* cell = nullptr) const;
+
+    const std::vector<ShotLine>& shots() const { return lines_; }
+
+private:
+    // Before each frame: fire when the board has settled, report the last shot when done.
+    void beforeFrame();
+    bool settled() const;
+    // A bubble burst by the last shot is still playing its burst (its score comes at its end).
+    bool bursting() const;
+    void fire();
+    void reportShot();
+    // Where the flight at this angle snaps (false when it leaves the top), in board space.
+    bool simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched) const;
+    float evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched) const;
+    void print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+
+    NewGameLayer* layer_;
+    engine::RefPtr<NewGameLayer> keep_;
+    std::FILE* out_;
+    // The shot in flight and the bubbles that were on the board when it left.
+    engine::RefPtr<ItemBubble> flyer_;
+    engine::RefVector<ItemBubble> before_;
+    bool waiting_ = false;
+    float lastAngle_ = 0.0f;
+    int scoreBefore_ = 0;
+    int settledFrames_ = 0;
+    int shotCount_ = 0;
+    long playFrames_ = 0;
+    std::vector<ShotLine> lines_;
+    double frameTime_ = 0.025;
+};
