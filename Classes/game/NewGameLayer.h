@@ -202,7 +202,7 @@ public:
     void runBonusSteps();
     void showResultDialog();
 
-    // Result dialogs: filled in by a later step; for now each records that it was reached.
+    // Result dialogs; each also records that it was reached.
     void openWinDialog(int type);
     void openFailDialog();
     void openReviveDialog();

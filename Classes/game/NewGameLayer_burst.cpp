@@ -3,8 +3,6 @@
 // catch, and the removal of board nodes that left the screen.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,7 @@
 // them for a placed bubble touched by a shot, and the area clear several codes share.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -24,6 +24,9 @@
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
 #include "model/User.h"
+#include "scene/BoxFail.h"
+#include "scene/BoxRevive.h"
+#include "scene/BoxWin.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -575,22 +578,25 @@ void NewGameLayer::onRevive(engine::Ref* object) {
     }
 }
 
-// ---- result dialogs (the dialogs themselves come with a later step) -------------------
+// ---- result dialogs ------------------------------------------------------------------
 
 void NewGameLayer::openWinDialog(int type) {
     dialogs.winCount += 1;
     dialogs.winType = type;
     engine::logInfo(kTag, "level %d: win dialog (%d), score %d, stars %d", levelInfo.id, type, user->getCurScore(),
                     user->getStar());
+    if (BoxWin* box = BoxWin::create(type)) addChild(box, 100);
 }
 
 void NewGameLayer::openFailDialog() {
     dialogs.failCount += 1;
     engine::logInfo(kTag, "level %d: fail dialog, win flag %d, score %d", levelInfo.id, user->getWin(),
                     user->getCurScore());
+    if (BoxFail* box = BoxFail::create()) addChild(box, 100);
 }
 
 void NewGameLayer::openReviveDialog() {
     dialogs.reviveCount += 1;
     engine::logInfo(kTag, "level %d: revive offer", levelInfo.id);
+    if (BoxRevive* box = BoxRevive::create()) addChild(box);
 }

@@ -57,10 +57,14 @@ AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
         const NewGameLayer::DialogRecord& dialogs = layer_->dialogs;
         if (dialogs.winCount > 0 || dialogs.failCount > 0) break;
         if (dialogs.reviveCount > 0 && !declined) {
-            // The revive offer: decline it, as the dialog's exit would.
-            declined = true;
-            engine::NotificationCenter::instance().post("CancelRevive");
-            continue;
+            if (!reviveHandler_) {
+                // The revive offer: decline it, as the dialog's exit would.
+                declined = true;
+                engine::NotificationCenter::instance().post("CancelRevive");
+                continue;
+            }
+            declined = reviveHandler_();
+            if (declined) continue;
         }
         beforeFrame();
         runner.step(frameTime);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Geometry.h"
@@ -53,6 +55,11 @@ public:
 
     const std::vector<ShotLine>& shots() const { return lines_; }
 
+    // What the player does at the revive offer. Unset: it declines by posting
+    // "CancelRevive" itself. Set: called before each frame of the offer until it returns
+    // true (declined, e.g. by tapping the offer's own button).
+    void setReviveHandler(std::function<bool()> handler) { reviveHandler_ = std::move(handler); }
+
 private:
     // Before each frame: fire when the board has settled, report the last shot when done.
     void beforeFrame();
@@ -80,4 +87,5 @@ private:
     long playFrames_ = 0;
     std::vector<ShotLine> lines_;
     double frameTime_ = 0.025;
+    std::function<bool()> reviveHandler_;
 };

@@ -1,16 +1,21 @@
 // Desktop host: starts the game the way the platform does, with the in-process
 // stand-in for the Java side, and drives the frame loop headless.
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "AppDelegate.h"
 #include "AutoPlayer.h"
 #include "JavaStandIn.h"
+#include "MainRoadPlayer.h"
 #include "config/Config.h"
 #include "engine/Clock.h"
 #include "engine/FileLayer.h"
@@ -42,11 +47,14 @@ struct Options {
     int level = 0;  // 0: no level mode
     bool autoplay = false;
     bool timed = false;
+    int stages = 3;  // main road: stages to play
+    bool stagesGiven = false;
 };
 
 void printUsage(FILE* out) {
     std::fprintf(out,
                  "usage: bubble-desktop [--content DIR] [--data-dir DIR] [--seed N] [--frames N]\n"
+                 "       bubble-desktop --autoplay [--stages N] [--seed S] [--data-dir DIR] ...\n"
                  "       bubble-desktop --level N [--seed S] [--autoplay] [--timed] [--frames N] ...\n"
                  "\n"
                  "Runs the game headless on the content in DIR (default: ./content).\n"
@@ -54,12 +62,22 @@ void printUsage(FILE* out) {
                  "  --data-dir DIR  where the stored settings live (DIR/settings.db);\n"
                  "                  default: $XDG_DATA_HOME/%s, else ~/.local/share/%s\n"
                  "  --seed N        seed of the game's random numbers (default: the time)\n"
-                 "  --frames N      frames of %.3f s to run after launch (default 80; in level mode\n"
-                 "                  the frame cap, default %ld)\n"
+                 "  --frames N      frames of %.3f s to run after launch, before touches are read\n"
+                 "                  (default 80); in level mode the frame cap (default %ld), with\n"
+                 "                  --autoplay alone the frame cap of each step of the road\n"
                  "  --level N       play level N of its chapter as a story level\n"
                  "  --timed         with --level: play the timed match instead\n"
-                 "  --autoplay      with --level: an automatic player aims and fires; one line per\n"
+                 "  --autoplay      without --level: the game from launch played by an automatic\n"
+                 "                  player (menu, map, stage entry, level, result, map again); one\n"
+                 "                  line per scene, dialog and level result, then the profile.\n"
+                 "                  With --level: an automatic player aims and fires; one line per\n"
                  "                  shot and the result. Without it the level waits for touches.\n"
+                 "  --stages N      with --autoplay alone: stages to play (default 3)\n"
+                 "\n"
+                 "Without --autoplay and --level the game waits for touches on standard input,\n"
+                 "one per line in design coordinates (720 x 1280, origin lower left):\n"
+                 "  down X Y | move X Y | up X Y | frames N (advance N frames)\n"
+                 "End of input ends the run and prints the profile.\n"
                  "  --help          this text\n",
                  kGameFolder, kGameFolder, kFrameTime, kLevelFrameCap);
 }
@@ -122,6 +140,15 @@ int parseArgs(int argc, char** argv, Options& opt) {
                 return 2;
             }
             opt.level = static_cast<int>(n);
+        } else if (arg == "--stages") {
+            const char* v = value("--stages");
+            long long n = 0;
+            if (v == nullptr || !parseNumber(v, 1, 100000, n)) {
+                std::fprintf(stderr, "bubble-desktop: --stages takes a whole number from 1 to 100000\n");
+                return 2;
+            }
+            opt.stages = static_cast<int>(n);
+            opt.stagesGiven = true;
         } else if (arg == "--autoplay") {
             opt.autoplay = true;
         } else if (arg == "--timed") {
@@ -132,8 +159,12 @@ int parseArgs(int argc, char** argv, Options& opt) {
             return 2;
         }
     }
-    if ((opt.autoplay || opt.timed) && opt.level == 0) {
-        std::fprintf(stderr, "bubble-desktop: --autoplay and --timed need --level N\n");
+    if (opt.timed && opt.level == 0) {
+        std::fprintf(stderr, "bubble-desktop: --timed needs --level N\n");
+        return 2;
+    }
+    if (opt.stagesGiven && (!opt.autoplay || opt.level != 0)) {
+        std::fprintf(stderr, "bubble-desktop: --stages goes with --autoplay, without --level\n");
         return 2;
     }
     return 0;
@@ -228,6 +259,76 @@ int playLevel(const Options& opt, uint32_t seed) {
     return result.finished ? 0 : 3;
 }
 
+// Main road: the game from launch, played by the automatic player. Returns the exit code.
+int playMainRoad(const Options& opt) {
+    MainRoadPlayer::Options road;
+    road.stages = opt.stages;
+    road.frameTime = kFrameTime;
+    if (opt.framesGiven) road.stepFrameCap = opt.frames;
+    road.levelFrameCap = kLevelFrameCap;
+    MainRoadPlayer player(stdout, road);
+    const MainRoadPlayer::Result result = player.run();
+    return result.exitCode();
+}
+
+// Touches from standard input, one per line, until its end.
+void readTouches(MainRoadPlayer& player) {
+    if (isatty(STDIN_FILENO) != 0) {
+        std::fprintf(stderr, "touches: down X Y | move X Y | up X Y | frames N; end of input (Ctrl-D) ends the run\n");
+    }
+    auto& runner = engine::SceneRunner::instance();
+    std::string line;
+    long number = 0;
+    while (std::getline(std::cin, line)) {
+        ++number;
+        std::istringstream in(line);
+        std::string command;
+        if (!(in >> command) || command[0] == '#') continue;
+        std::string rest;
+        if (command == "frames") {
+            std::string count;
+            long long n = 0;
+            if (!(in >> count) || (in >> rest) || !parseNumber(count.c_str(), 0, 10000000, n)) {
+                std::fprintf(stderr, "bubble-desktop: line %ld: 'frames N' takes a whole number from 0 to 10000000\n",
+                             number);
+                continue;
+            }
+            for (long long i = 0; i < n; ++i) player.frame();
+            continue;
+        }
+        if (command != "down" && command != "move" && command != "up") {
+            std::fprintf(stderr, "bubble-desktop: line %ld: unknown command '%s' (down, move, up, frames)\n", number,
+                         command.c_str());
+            continue;
+        }
+        std::string xs;
+        std::string ys;
+        char* endX = nullptr;
+        char* endY = nullptr;
+        float x = 0.0f;
+        float y = 0.0f;
+        bool ok = static_cast<bool>(in >> xs >> ys) && !(in >> rest);
+        if (ok) {
+            x = std::strtof(xs.c_str(), &endX);
+            y = std::strtof(ys.c_str(), &endY);
+            ok = *endX == '\0' && *endY == '\0' && std::isfinite(x) && std::isfinite(y);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "bubble-desktop: line %ld: '%s X Y' takes two numbers\n", number, command.c_str());
+            continue;
+        }
+        const engine::Vec2 at(x, y);
+        if (command == "down") {
+            runner.touchBegan(at);
+        } else if (command == "move") {
+            runner.touchMoved(at);
+        } else {
+            runner.touchEnded(at);
+        }
+        player.observe();  // a touch may open a dialog at once
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,8 +375,21 @@ int main(int argc, char** argv) {
         return code;
     }
 
-    auto& runner = engine::SceneRunner::instance();
-    for (long i = 0; i < opt.frames; ++i) runner.step(kFrameTime);
+    if (opt.autoplay) {
+        // The game's own draws from here on follow the seed (the loading scene drew from the time).
+        if (opt.seedGiven) engine::Random::seed(seed);
+        int code = playMainRoad(opt);
+        std::fflush(stdout);
+        standIn.uninstall();
+        engine::Settings::instance().close();
+        return code;
+    }
+
+    // Plain: the game runs, waiting for touches.
+    MainRoadPlayer watcher(stdout);
+    watcher.observe();
+    for (long i = 0; i < opt.frames; ++i) watcher.frame();
+    readTouches(watcher);
 
     printSummary();
     standIn.uninstall();

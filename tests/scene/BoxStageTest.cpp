@@ -69,14 +69,23 @@ TEST_F(BoxStageTest, ShowsTheStageAndThePricesOfItsItems) {
     EXPECT_EQ(BoxStage::getItemPrice("light"), 0);
 }
 
-TEST_F(BoxStageTest, TickingToggleTheSelectionAndTheOwnedCount) {
+TEST_F(BoxStageTest, TickingTogglesTheSelectionAndTheOwnedCount) {
     setItems("f", 2);
     BoxStage* box = openBox(1);
     ASSERT_EQ(slotItem(1, 1), "f");
     engine::Node* back = box->getBack();
     seconds(1.0);  // the opening animation
 
-    tap(at(back, "btn_1"));  // the tutorial's first hole is on this slot
+    // The tutorial's two holes sit on the middle slot and on start.
+    const auto centre = [](engine::Node* n) {
+        return n->convertToWorldSpace(engine::Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2));
+    };
+    EXPECT_FLOAT_EQ(centre(at(back, "btn_1")).x, 360.0f);
+    EXPECT_FLOAT_EQ(centre(at(back, "btn_1")).y, 570.0f);
+    EXPECT_FLOAT_EQ(centre(at(back, "start")).x, 360.0f);
+    EXPECT_FLOAT_EQ(centre(at(back, "start")).y, 270.0f);
+
+    tap(at(back, "btn_1"));
     EXPECT_TRUE(visible(at(back, "btn_1/check")));
     EXPECT_EQ(text(at(back, "btn_1/count")), "X1");
     EXPECT_EQ(frameOf(at(back, "frame_1")), "bt_start_icon_2.png");
@@ -115,7 +124,7 @@ TEST_F(BoxStageTest, StartChecksStaminaAndCoinsAndChargesOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        relaunch();
+        freshProfile();
         settings().setInt("PoltGameCount", 0);
         user()->setVit(c.vit);
         user()->setCoin(c.coins);

@@ -116,7 +116,7 @@ TEST_F(FormStageTest, NextArrowNeedsTheStarsAndEveryStageStarred) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        relaunch();  // the saved profile, without stars
+        freshProfile();
         for (int stage : Config::getChapters(1).stages) {
             if (!(c.leaveOneOut && stage == 17)) user()->setStageStar(stage, c.starsEach);
         }

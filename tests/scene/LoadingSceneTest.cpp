@@ -74,6 +74,12 @@ protected:
         return dynamic_cast<LoadingScene*>(scene->getChildren().front());
     }
 
+    void expectNoErrors() const {
+        for (const engine::LogLine& line : log.lines()) {
+            EXPECT_NE(line.level, engine::LogLevel::Error) << "[" << line.tag << "] " << line.message;
+        }
+    }
+
     static int masksOn(engine::Node* node) {
         int n = 0;
         for (engine::Node* child : node->getChildren()) n += dynamic_cast<BoxChange*>(child) != nullptr ? 1 : 0;
@@ -117,6 +123,7 @@ TEST_F(LoadingSceneTest, CreationRunsTheLoadingSequenceAndRequestsEverySheet) {
     for (const std::string& sheet : contentsheets::names()) {
         EXPECT_NE(engine::TextureCache::instance().get(sheet + ".png"), nullptr) << sheet;
     }
+    expectNoErrors();
 }
 
 TEST_F(LoadingSceneTest, EachLayoutIsChosenByTheClockSeed) {
@@ -136,6 +143,7 @@ TEST_F(LoadingSceneTest, EachLayoutIsChosenByTheClockSeed) {
     engine::Clock::setFixed(maptest::kNow);
     engine::RefPtr<LoadingScene> again(LoadingScene::create());
     EXPECT_EQ(again->layoutFile(), first);
+    expectNoErrors();  // every layout loads
 }
 
 TEST_F(LoadingSceneTest, HandsOverToTheMenuOnce102SecondsAfterTheLastTexture) {
@@ -145,7 +153,7 @@ TEST_F(LoadingSceneTest, HandsOverToTheMenuOnce102SecondsAfterTheLastTexture) {
     frames(1);  // every completion
     ASSERT_TRUE(layer->isHandingOver());
     // A completion after the hand-over has started starts nothing more.
-    layer->loadCallBack(nullptr);
+    layer->loadCallBack(engine::TextureCache::instance().get("gres/img/stage.png"));
     EXPECT_EQ(layer->completedCount(), 24);
 
     frames(24);
@@ -173,6 +181,22 @@ TEST_F(LoadingSceneTest, HandsOverToTheMenuOnce102SecondsAfterTheLastTexture) {
     frames(60);
     EXPECT_EQ(runner().runningScene(), menu);
     EXPECT_EQ(runner().pendingScene(), nullptr);
+    expectNoErrors();
+}
+
+TEST_F(LoadingSceneTest, TexturesDecodedOnTheWorkerCompleteInTheFrameLoop) {
+    engine::TextureCache::instance().setSynchronousAsync(false);
+    LoadingScene* layer = launch();
+    ASSERT_NE(layer, nullptr);
+    engine::TextureCache::instance().waitForAsync();
+    EXPECT_EQ(layer->completedCount(), 0);  // nothing runs outside a frame
+    frames(1);
+    EXPECT_EQ(layer->completedCount(), 23);
+    EXPECT_TRUE(engine::SpriteFrameCache::instance().has("back_mesh.png"));
+    frames(52);
+    ASSERT_NE(runner().runningScene(), nullptr);
+    EXPECT_NE(dynamic_cast<FormMenu*>(runner().runningScene()->getChildren().front()), nullptr);
+    expectNoErrors();
 }
 
 TEST_F(LoadingSceneTest, FailedTextureIsCountedAndItsSheetSkipped) {

@@ -102,6 +102,7 @@ protected:
         Config::_drop_num = 0;
         BoxTop::resetCountdown();
         engine::Audio::instance().reset();
+        initialProfile_ = settings().getString(profileKey(), "");
     }
 
     void TearDown() override {
@@ -147,6 +148,14 @@ protected:
         for (int i = 0; i < n; ++i) runner().step(dt);
     }
     static void seconds(double s) { frames(static_cast<int>(s / kFrame + 0.5)); }
+    // Steps until the condition holds; false when it did not within maxFrames.
+    static bool framesUntil(const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            runner().step(kFrame);
+        }
+        return done();
+    }
 
     // The first node of the class in the running scene, depth-first.
     template <class T>
@@ -207,6 +216,14 @@ protected:
         Config::destroyUser();
         return Config::getUser();
     }
+    // The profile of the first launch again, with the stamina cap the loading sequence sets.
+    User* freshProfile() {
+        settings().setString(profileKey(), initialProfile_);
+        User* fresh = relaunch();
+        fresh->setVitMax(Config::getBase("vit_max") + 10);
+        return fresh;
+    }
+    static std::string profileKey() { return "res" + std::to_string(Config::_saveNo); }
 
     int reportsOf(int code) const {
         int n = 0;
@@ -222,6 +239,7 @@ protected:
     JavaStandIn standIn_;
     engine::LogCapture log;
     std::vector<std::string> allowedErrors_;
+    std::string initialProfile_;
 
 private:
     TempDir data_;

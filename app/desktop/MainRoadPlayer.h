@@ -1,0 +1,101 @@
+// An automatic player for the whole game from launch: it waits for each screen, taps
+// the buttons a person would (found by name in the running scene, touched at their world
+// centre through the touch path), plays each level with the level's automatic aiming, and
+// reports every change of scene, every dialog and every level result.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+class Node;
+class Scene;
+class Widget;
+}  // namespace engine
+
+class MainRoadPlayer {
+public:
+    struct Options {
+        int stages = 3;
+        double frameTime = 0.025;
+        // Frames one step of the road (a screen to appear, a dialog to open) may take.
+        long stepFrameCap = 6000;
+        // Frames of one level.
+        long levelFrameCap = 48000;
+    };
+
+    enum class Outcome {
+        Finished,   // the stages were played and the map is back
+        Refused,    // the stage entry refused the start (too little stamina or coins)
+        Blocked,    // the current stage lies in a chapter the map does not open yet
+        Stuck,      // a step did not happen within its frame cap
+    };
+
+    struct StageRecord {
+        int stage = 0;
+        int chapter = 0;
+        bool won = false;
+        int stars = 0;
+        int score = 0;
+        int shots = 0;
+    };
+
+    struct Result {
+        Outcome outcome = Outcome::Stuck;
+        std::string message;  // why the road stopped early
+        std::vector<StageRecord> stages;
+        long frames = 0;
+        // 0 when the road ended as the game allows, 3 when it got stuck.
+        int exitCode() const { return outcome == Outcome::Stuck ? 3 : 0; }
+    };
+
+    // Lines go to `out` (null: nowhere).
+    MainRoadPlayer(std::FILE* out, Options options);
+    explicit MainRoadPlayer(std::FILE* out);
+
+    // Plays from the scene running now (the launch's loading scene, or any later screen).
+    Result run();
+
+    // One frame, then the report of what changed.
+    void frame();
+    // Reports a new running scene and the dialogs opened since the last call.
+    void observe();
+    // Coins, diamonds, stamina, stars of the stages played and the current chapter and stage.
+    void printProfile(const std::vector<int>& stages) const;
+
+    // The first visible, enabled and touch-enabled widget with the name, depth-first
+    // below `root` (the running scene when null), skipping hidden branches.
+    static engine::Widget* findButton(const std::string& name, engine::Node* root = nullptr);
+    // A press and release at the node's world centre.
+    static void tap(engine::Node* node);
+    static engine::Vec2 worldCentre(engine::Node* node);
+    // The running scene's main layer, named: "FormStage (chapter 2)".
+    static std::string describeScene(engine::Scene* scene);
+
+    long framesRun() const { return frames_; }
+
+private:
+    bool stepUntil(const std::function<bool()>& done, const std::string& what, long cap = -1);
+    void settle(int frames);
+    bool stuck(const std::string& what);
+    void print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+
+    bool enterFromLaunch();
+    bool playStage();
+    // Drags the map's scroll view until the widget's centre shows between the bars.
+    bool scrollIntoView(engine::Widget* widget);
+    bool declineRevive(long& waited);
+
+    std::FILE* out_;
+    Options options_;
+    Result result_;
+    long frames_ = 0;
+    engine::Scene* lastScene_ = nullptr;  // compared only, never used
+    std::set<std::pair<const void*, std::string>> openDialogs_;
+};
