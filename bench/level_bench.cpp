@@ -1,0 +1,323 @@
+// Level play on the sample content: one frame of a level scene (the layer's update and the
+// physics step) on a full board, idle and with 50 cut-loose bubbles falling; the group and
+// drop searches on a full board; and whole levels played by the automatic player.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AutoPlayer.h"
+#include "JavaStandIn.h"
+#include "config/Config.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/FileLayer.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Random.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
+#include "engine/SceneRunner.h"
+#include "engine/Settings.h"
+#include "engine/SpriteFrame.h"
+#include "game/ItemBubble.h"
+#include "game/ItemFrog.h"
+#include "game/LogicBubble.h"
+#include "game/NewGameLayer.h"
+#include "model/User.h"
+
+namespace {
+
+constexpr double kFrame = 0.025;
+constexpr int kBoardLevel = 9001;  // a record of our own, not in the sample table
+constexpr int kBoardRows = 8;      // full rows hanging from the top
+constexpr int kDropRows = 5;       // 5 x 10 = 50 bubbles cut loose below an empty row
+constexpr int kColumns = 10;
+// Frames timed after each cut: the 50 bubbles are all still in the air for these.
+constexpr int kFallWindow = 16;
+
+engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
+
+// The process-wide game set-up the level scenes need, made once.
+struct Env {
+    JavaStandIn standIn;
+    std::string dataDir;
+
+    Env() {
+        const char* content = std::getenv("BUBBLE_CONTENT");
+        engine::FileLayer::instance().setRoot(content != nullptr && *content != '\0' ? content : BUBBLE_CONTENT_DIR);
+        engine::FileLayer::instance().addSearchPath("gres");
+        char tmpl[] = "/tmp/bubble-level-bench-XXXXXX";
+        const char* dir = mkdtemp(tmpl);
+        dataDir = dir != nullptr ? dir : "";
+        engine::Settings::instance().open(dataDir.empty() ? "/tmp" : dataDir);
+        engine::Clock::setFixed(19700LL * 86400 + 1234);
+        engine::Random::seed(11);
+        standIn.install();
+        Config::_saveKey = "bench-profile-ky";
+        // The sheets the loading scene registers.
+        static const char* const sheets[] = {
+            "gres/font/shangchengziti_0", "gres/img/ani_bird",  "gres/img/ani_cloud",    "gres/img/ani_common",
+            "gres/img/ani_map",           "gres/img/ani_kivra", "gres/img/bt_common",    "gres/img/bt_pause",
+            "gres/img/bt_polt",           "gres/img/bt_review", "gres/img/bt_start",     "gres/img/bt_start_tips",
+            "gres/img/dialog",            "gres/img/common",    "gres/img/effect",       "gres/img/evaluate",
+            "gres/img/friend",            "gres/img/menu",      "gres/img/package",      "gres/img/role",
+            "gres/img/shop",              "gres/img/sign_task", "gres/img/stage"};
+        for (const char* sheet : sheets) engine::SpriteFrameCache::instance().addSheet(std::string(sheet) + ".plist");
+        Config::initLoading();
+        Config::_isNewbie = false;
+        Config::_isPlaySound = true;
+        Config::_checkItem.clear();
+    }
+    ~Env() {
+        runner().reset();
+        engine::AutoreleasePool::drain();
+        standIn.uninstall();
+        engine::Settings::instance().close();
+        std::error_code ec;
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
+    }
+};
+
+Env& env() {
+    static Env e;
+    return e;
+}
+
+// Mixed colours with no same-colour neighbours along a row, so nothing on the board
+// would burst by itself.
+std::string colourAt(int row, int col) { return std::to_string(1 + (col + 2 * row) % 5); }
+
+// A board record: kBoardRows full rows, no descent, no shot or time limit, rows == view + 1
+// so that the intro does not scroll.
+stLevelInfo boardRecord(bool oneColour) {
+    stLevelInfo level;
+    level.id = kBoardLevel;
+    level.downSpeedRatio = 0.0f;
+    level.initLines = kBoardRows - 1;
+    level.waitBalls = {"1", "2"};
+    level.starScore = {100, 200, 300};
+    level.winType = 3;
+    for (int r = 0; r < kBoardRows; ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < kColumns; ++c) cells.push_back(oneColour ? "1" : colourAt(r, c));
+        level.balls[r] = cells;
+    }
+    return level;
+}
+
+// Runs a level scene into play (as after the first touch) and lets the board settle.
+NewGameLayer* startScene(int chapter, int level, eGameType type) {
+    runner().reset();
+    engine::NotificationCenter::instance().clear();
+    engine::AutoreleasePool::drain();
+    engine::Scene* scene = NewGameLayer::createScene(chapter, level, type);
+    if (scene == nullptr) return nullptr;
+    runner().run(scene);
+    NewGameLayer* layer = nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* l = dynamic_cast<NewGameLayer*>(child)) layer = l;
+    }
+    return layer;
+}
+
+NewGameLayer* startBoard(bool oneColour) {
+    env();
+    Config::_levelInfoConfig[kBoardLevel] = boardRecord(oneColour);
+    NewGameLayer* layer = startScene(1, kBoardLevel, kGameStory);
+    if (layer == nullptr) return nullptr;
+    for (int i = 0; i < 800 && layer->gameState != kStateReady; ++i) runner().step(kFrame);
+    if (layer->gameState != kStateReady) return nullptr;
+    runner().touchBegan(engine::Vec2(360.0f, 1000.0f));
+    runner().touchCancelled(engine::Vec2(360.0f, 1000.0f));
+    if (layer->gameState != kStatePlay) return nullptr;
+    // The catch-up scroll and the launcher's first deal.
+    for (int i = 0; i < 200; ++i) runner().step(kFrame);
+    return layer->gameState == kStatePlay ? layer : nullptr;
+}
+
+// Places 50 bubbles below an empty row and lets the drop check cut them loose, as after a
+// burst: the next frame gives each its physics body.
+void cutLoose(NewGameLayer* layer) {
+    LogicBubble* logic = layer->logic;
+    for (int r = kBoardRows + 1; r <= kBoardRows + kDropRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            ItemBubble* b = layer->createBubble(colourAt(r, c), r, c);
+            layer->boardNode->addChild(b);
+            logic->addBubble(b, r, c);
+        }
+    }
+    logic->findDrops(logic->dropList, 0);
+}
+
+// What is still falling leaves the board; the recorder forgets the sounds.
+void clearFalling(NewGameLayer* layer) {
+    const engine::RefVector<ItemBubble> falling = layer->logic->fallList;
+    for (ItemBubble* b : falling) b->removeFromParent();
+    layer->logic->checkDroping();
+    engine::Audio::instance().clearCalls();
+}
+
+void BM_FrameFullBoardIdle(benchmark::State& state) {
+    engine::LogCapture quiet;
+    NewGameLayer* layer = startBoard(false);
+    if (layer == nullptr) {
+        state.SkipWithError("the board level did not start");
+        return;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    for (auto _ : state) runner().step(kFrame);
+    state.counters["placed"] = static_cast<double>(layer->logic->bubbleList.size());
+    if (layer->gameState != kStatePlay) state.SkipWithError("the level left play");
+}
+BENCHMARK(BM_FrameFullBoardIdle)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameFullBoard50Falling(benchmark::State& state) {
+    engine::LogCapture quiet;
+    NewGameLayer* layer = startBoard(false);
+    if (layer == nullptr) {
+        state.SkipWithError("the board level did not start");
+        return;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    LogicBubble* logic = layer->logic;
+    int frame = kFallWindow;
+    double fallingSum = 0.0;
+    size_t placed = 0;
+    for (auto _ : state) {
+        if (frame == kFallWindow) {
+            state.PauseTiming();
+            clearFalling(layer);
+            cutLoose(layer);
+            runner().step(kFrame);  // the drop: 50 bodies join the world
+            frame = 0;
+            state.ResumeTiming();
+        }
+        runner().step(kFrame);
+        ++frame;
+        fallingSum += static_cast<double>(logic->fallList.size());
+        placed = logic->bubbleList.size();
+    }
+    state.counters["falling"] = fallingSum / static_cast<double>(state.iterations());
+    state.counters["placed"] = static_cast<double>(placed);
+    if (layer->gameState != kStatePlay) state.SkipWithError("the level left play");
+}
+BENCHMARK(BM_FrameFullBoard50Falling)->Unit(benchmark::kMicrosecond);
+
+// The group search from the lowest bubble (its class, clear level 0), as a burst does it.
+void findSamesFrom(benchmark::State& state, bool oneColour) {
+    engine::LogCapture quiet;
+    NewGameLayer* layer = startBoard(oneColour);
+    if (layer == nullptr) {
+        state.SkipWithError("the board level did not start");
+        return;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    LogicBubble* logic = layer->logic;
+    ItemBubble* start = logic->findBottom();
+    size_t found = 0;
+    for (auto _ : state) {
+        engine::RefVector<ItemBubble> group;
+        group.pushBack(start);
+        logic->findSames(group, start, start->infoRef().type, 0);
+        found = group.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["group"] = static_cast<double>(found);
+    state.counters["placed"] = static_cast<double>(logic->bubbleList.size());
+}
+
+void BM_FindSamesMixedBoard(benchmark::State& state) { findSamesFrom(state, false); }
+BENCHMARK(BM_FindSamesMixedBoard)->Unit(benchmark::kMicrosecond);
+
+// Worst case: the whole board is one group.
+void BM_FindSamesOneColourBoard(benchmark::State& state) { findSamesFrom(state, true); }
+BENCHMARK(BM_FindSamesOneColourBoard)->Unit(benchmark::kMicrosecond);
+
+void findDropsOn(benchmark::State& state, bool withCut) {
+    engine::LogCapture quiet;
+    NewGameLayer* layer = startBoard(false);
+    if (layer == nullptr) {
+        state.SkipWithError("the board level did not start");
+        return;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    LogicBubble* logic = layer->logic;
+    if (withCut) {
+        // 50 more below an empty row: the search walks the board and lists the 50.
+        for (int r = kBoardRows + 1; r <= kBoardRows + kDropRows; ++r) {
+            for (int c = 0; c < kColumns; ++c) {
+                ItemBubble* b = layer->createBubble(colourAt(r, c), r, c);
+                layer->boardNode->addChild(b);
+                logic->addBubble(b, r, c);
+            }
+        }
+    }
+    size_t found = 0;
+    for (auto _ : state) {
+        engine::RefVector<ItemBubble> drops;
+        logic->findDrops(drops, 0);
+        found = drops.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["drops"] = static_cast<double>(found);
+    state.counters["placed"] = static_cast<double>(logic->bubbleList.size());
+}
+
+// Everything hangs: the whole board is walked and nothing drops.
+void BM_FindDropsFullBoard(benchmark::State& state) { findDropsOn(state, false); }
+BENCHMARK(BM_FindDropsFullBoard)->Unit(benchmark::kMicrosecond);
+
+void BM_FindDropsFullBoardWith50Loose(benchmark::State& state) { findDropsOn(state, true); }
+BENCHMARK(BM_FindDropsFullBoardWith50Loose)->Unit(benchmark::kMicrosecond);
+
+// A whole story level from a fixed seed: scene creation, intro, start tip and every shot
+// through the touch path, to the result, frames stepped as fast as they run.
+void BM_WholeLevelAutoplay(benchmark::State& state) {
+    env();
+    engine::LogCapture quiet;
+    const int level = static_cast<int>(state.range(0));
+    const uint32_t seed = 11;
+    long frames = 0;
+    int shots = 0;
+    int win = -1;
+    int divergent = 0;
+    long firstFrames = -1;
+    for (auto _ : state) {
+        engine::Random::seed(seed);
+        NewGameLayer* layer = startScene(Config::getChaptersID(level), level, kGameStory);
+        if (layer == nullptr) {
+            state.SkipWithError("the level did not start");
+            return;
+        }
+        AutoPlayer player(layer, nullptr);
+        const AutoPlayer::Result result = player.play(40L * 60 * 10, kFrame);
+        if (!result.finished) {
+            state.SkipWithError("the level did not finish");
+            return;
+        }
+        frames = result.frames;
+        shots = result.shots;
+        win = result.win;
+        if (firstFrames < 0) firstFrames = frames;
+        if (frames != firstFrames) ++divergent;
+        state.PauseTiming();
+        engine::Audio::instance().clearCalls();
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["shots"] = shots;
+    state.counters["win"] = win;
+    state.counters["divergent"] = divergent;
+    // Seconds of play per second of computing.
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) * kFrame,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WholeLevelAutoplay)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
