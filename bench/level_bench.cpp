@@ -3,6 +3,8 @@
 // drop searches on a full board; and whole levels played by the automatic player.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,9 +89,9 @@ Env& env() {
     return e;
 }
 
-// Mixed colours with no same-colour neighbours along a row, so nothing on the board
-// would burst by itself.
-std::string colourAt(int row, int col) { return std::to_string(1 + (col + 2 * row) % 5); }
+// Mixed colours in blocks of 3 columns by 2 rows: groups of up to six, none touching
+// another of its colour.
+std::string colourAt(int row, int col) { return std::to_string(1 + (col / 3 + 2 * (row / 2)) % 5); }
 
 // A board record: kBoardRows full rows, no descent, no shot or time limit, rows == view + 1
 // so that the intro does not scroll.
@@ -207,6 +209,46 @@ void BM_FrameFullBoard50Falling(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFullBoard50Falling)->Unit(benchmark::kMicrosecond);
 
+// From the cut to the last catch: every frame of the fall, the jar contacts, pop-ups and
+// sparkles included. max_us is the slowest frame seen.
+void BM_FrameFullBoard50FallToJars(benchmark::State& state) {
+    engine::LogCapture quiet;
+    NewGameLayer* layer = startBoard(false);
+    if (layer == nullptr) {
+        state.SkipWithError("the board level did not start");
+        return;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    LogicBubble* logic = layer->logic;
+    bool cut = false;
+    int frame = 0;
+    long drops = 0;
+    double fallingSum = 0.0;
+    double maxSeconds = 0.0;
+    for (auto _ : state) {
+        if (!cut || (frame > 1 && logic->fallList.empty()) || frame >= 400) {
+            state.PauseTiming();
+            clearFalling(layer);
+            cutLoose(layer);
+            cut = true;
+            frame = 0;
+            ++drops;
+            state.ResumeTiming();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        runner().step(kFrame);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (seconds > maxSeconds) maxSeconds = seconds;
+        ++frame;
+        fallingSum += static_cast<double>(logic->fallList.size());
+    }
+    state.counters["falling"] = fallingSum / static_cast<double>(state.iterations());
+    state.counters["frames_per_drop"] = static_cast<double>(state.iterations()) / static_cast<double>(drops);
+    state.counters["max_us"] = maxSeconds * 1e6;
+    if (layer->gameState != kStatePlay) state.SkipWithError("the level left play");
+}
+BENCHMARK(BM_FrameFullBoard50FallToJars)->Unit(benchmark::kMicrosecond);
+
 // The group search from the lowest bubble (its class, clear level 0), as a burst does it.
 void findSamesFrom(benchmark::State& state, bool oneColour) {
     engine::LogCapture quiet;
@@ -274,6 +316,85 @@ BENCHMARK(BM_FindDropsFullBoard)->Unit(benchmark::kMicrosecond);
 void BM_FindDropsFullBoardWith50Loose(benchmark::State& state) { findDropsOn(state, true); }
 BENCHMARK(BM_FindDropsFullBoardWith50Loose)->Unit(benchmark::kMicrosecond);
 
+// The automatic player's firing rule, with its aim computed outside the timed region:
+// the same game as BM_WholeLevelAutoplay, timing only the level's own work.
+struct ScriptedResult {
+    bool finished = false;
+    long frames = 0;
+    int shots = 0;
+    int score = 0;
+    int win = 0;
+};
+
+ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, long maxFrames) {
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr float kTouchY = 1000.0f;  // where the player's finger lifts
+    AutoPlayer aim(layer, nullptr);
+    LogicBubble* logic = layer->logic;
+    ScriptedResult result;
+    bool declined = false;
+    bool waiting = false;
+    int settledFrames = 0;
+    engine::RefPtr<ItemBubble> flyer;
+    engine::RefVector<ItemBubble> before;
+    long frame = 0;
+    for (; frame < maxFrames; ++frame) {
+        if (layer->dialogs.winCount > 0 || layer->dialogs.failCount > 0) break;
+        if (layer->dialogs.reviveCount > 0 && !declined) {
+            declined = true;
+            engine::NotificationCenter::instance().post("CancelRevive");
+            continue;
+        }
+        const bool playing = layer->gameState == kStatePlay || layer->gameState == kStateReady;
+        const bool quiet = logic->shootList.empty() && logic->clearList.empty() && logic->dropList.empty() &&
+                           !layer->dropCheckPending;
+        settledFrames = quiet ? settledFrames + 1 : 0;
+        if (waiting) {
+            const bool flying = flyer && logic->shootList.contains(flyer.get());
+            // A bubble of the board as the shot left it, still playing its burst.
+            auto inBurst = [](ItemBubble* b) {
+                return b != nullptr && b->getState() == kBubbleClear && b->getParent() != nullptr;
+            };
+            bool bursting = inBurst(flyer.get());
+            for (ItemBubble* b : before) bursting = bursting || inBurst(b);
+            if ((!flying && settledFrames >= 2 && !bursting) || !playing) {
+                waiting = false;
+                flyer.reset();
+                before.clear();
+            }
+        } else if (playing && !layer->paused && layer->isTouchEnabled() && settledFrames >= 2 &&
+                   layer->frog->getShoot() && layer->frog->getCurBubble() != nullptr) {
+            state.PauseTiming();
+            const float angle = aim.chooseAngle();
+            state.ResumeTiming();
+            engine::Node* ready = layer->frog->getCurBubbleBack();
+            engine::Node* parent = ready->getParent();
+            const engine::Vec2 origin =
+                parent != nullptr ? parent->convertToWorldSpace(ready->getPosition()) : ready->getPosition();
+            const float a = static_cast<float>(static_cast<double>(angle) * kPi / 180.0);
+            const float reach = (kTouchY - origin.y) / std::cos(a);
+            const engine::Vec2 point(origin.x + reach * std::sin(a), origin.y + reach * std::cos(a));
+            const std::size_t inFlight = logic->shootList.size();
+            engine::RefVector<ItemBubble> board = logic->bubbleList;
+            runner().touchBegan(point);
+            runner().touchMoved(point);
+            runner().touchEnded(point);
+            if (logic->shootList.size() > inFlight) {
+                flyer = logic->shootList.back();
+                before = board;
+                waiting = true;
+                ++result.shots;
+            }
+        }
+        runner().step(kFrame);
+    }
+    result.finished = layer->dialogs.winCount > 0 || layer->dialogs.failCount > 0;
+    result.frames = frame;
+    result.score = layer->user != nullptr ? layer->user->getCurScore() : 0;
+    result.win = layer->user != nullptr ? layer->user->getWin() : 0;
+    return result;
+}
+
 // A whole story level from a fixed seed: scene creation, intro, start tip and every shot
 // through the touch path, to the result, frames stepped as fast as they run.
 void BM_WholeLevelAutoplay(benchmark::State& state) {
@@ -317,6 +438,53 @@ void BM_WholeLevelAutoplay(benchmark::State& state) {
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WholeLevelAutoplay)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// The same levels with the player's aim untimed: scene creation and every frame.
+// same_game is 1 when score, shots and result match the automatic player's own run.
+void BM_WholeLevelGameOnly(benchmark::State& state) {
+    env();
+    engine::LogCapture quiet;
+    const int level = static_cast<int>(state.range(0));
+    const uint32_t seed = 11;
+    const int chapter = Config::getChaptersID(level);
+
+    engine::Random::seed(seed);
+    NewGameLayer* reference = startScene(chapter, level, kGameStory);
+    if (reference == nullptr) {
+        state.SkipWithError("the level did not start");
+        return;
+    }
+    AutoPlayer player(reference, nullptr);
+    const AutoPlayer::Result expected = player.play(40L * 60 * 10, kFrame);
+
+    ScriptedResult result;
+    bool same = true;
+    for (auto _ : state) {
+        engine::Random::seed(seed);
+        NewGameLayer* layer = startScene(chapter, level, kGameStory);
+        if (layer == nullptr) {
+            state.SkipWithError("the level did not start");
+            return;
+        }
+        engine::RefPtr<NewGameLayer> keep(layer);
+        result = playAimingUntimed(state, layer, 40L * 60 * 10);
+        if (!result.finished) {
+            state.SkipWithError("the level did not finish");
+            return;
+        }
+        same = same && result.score == expected.score && result.shots == expected.shots && result.win == expected.win;
+        state.PauseTiming();
+        engine::Audio::instance().clearCalls();
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = static_cast<double>(result.frames);
+    state.counters["shots"] = result.shots;
+    state.counters["same_game"] = same ? 1 : 0;
+    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(result.frames),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WholeLevelGameOnly)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -28,6 +28,7 @@ const char* const kTables[] = {
 struct Setup {
     JavaStandIn standIn;
     std::vector<std::string> files;  // every table and level text
+    std::vector<std::string> paths;  // every file the sequence opens
     size_t bytes = 0;
 
     Setup() {
@@ -41,11 +42,13 @@ struct Setup {
         Config::_saveKey = "bench-profile-ky";
         for (const char* t : kTables) add(std::string("gres/dat/") + t);
         for (int id : Config::levelIds()) add("gres/levels/" + std::to_string(id) + ".json");
+        paths.push_back("gres/dat/user_config.dat");
         // Measure the launch of a returning player, not the first-run block.
         engine::Settings::instance().setBool("IsFirstSaveData", true);
     }
 
     void add(const std::string& path) {
+        paths.push_back(path);
         files.push_back(engine::FileLayer::instance().readBytes(path));
         bytes += files.back().size();
     }
@@ -60,7 +63,10 @@ void BM_LoadingSequence(benchmark::State& state) {
     Setup& s = setup();
     engine::LogCapture quiet;
     for (auto _ : state) {
+        // Emptying the tables and pools of the previous pass is not part of the sequence.
+        state.PauseTiming();
         Config::resetForTests();
+        state.ResumeTiming();
         Config::initLoading();
         benchmark::DoNotOptimize(Config::_levelInfoConfig.size());
         // The frame loop drains the pool at the end of each frame.
@@ -69,6 +75,36 @@ void BM_LoadingSequence(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes));
 }
 BENCHMARK(BM_LoadingSequence)->Unit(benchmark::kMillisecond);
+
+// The files the sequence opens (tables, levels and the default profile document) read
+// through the file layer and not parsed: the part of the sequence no parser can save.
+void BM_ReadFiles(benchmark::State& state) {
+    Setup& s = setup();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& path : s.paths) bytes += engine::FileLayer::instance().readBytes(path).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["files"] = static_cast<double>(s.paths.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond);
+
+// Reading and a bare parse of each: the floor of any sequence that reads these files.
+void BM_ReadAndParse(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        for (const std::string& path : s.paths) {
+            const std::string text = engine::FileLayer::instance().readBytes(path);
+            rapidjson::Document doc;
+            doc.Parse(text.c_str(), text.size());
+            benchmark::DoNotOptimize(doc.IsArray());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes));
+}
+BENCHMARK(BM_ReadAndParse)->Unit(benchmark::kMillisecond);
 
 void BM_BareParse(benchmark::State& state) {
     Setup& s = setup();

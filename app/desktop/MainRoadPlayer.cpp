@@ -353,6 +353,7 @@ bool MainRoadPlayer::playStage() {
     // The level.
     if (!stepUntil([] { return mainLayer<NewGameLayer>() != nullptr; }, "the level")) return false;
     engine::RefPtr<NewGameLayer> level(mainLayer<NewGameLayer>());
+    if (options_.onLevelStart) options_.onLevelStart(level.get());
     AutoPlayer player(level.get(), nullptr);
     long waited = 0;
     player.setReviveHandler([this, &waited] { return declineRevive(waited); });

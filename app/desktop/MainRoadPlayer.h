@@ -18,6 +18,7 @@ class Node;
 class Scene;
 class Widget;
 }  // namespace engine
+class NewGameLayer;
 
 class MainRoadPlayer {
 public:
@@ -28,6 +29,8 @@ public:
         long stepFrameCap = 6000;
         // Frames of one level.
         long levelFrameCap = 48000;
+        // Called once each level's scene runs, before the first shot (tests shape the level).
+        std::function<void(NewGameLayer*)> onLevelStart;
     };
 
     enum class Outcome {

@@ -33,8 +33,8 @@ constexpr const char* kGameFolder = "bubble-game";
 constexpr double kFrameTime = 0.025;
 // Level mode: frames before a level that never ends is given up (20 minutes of play).
 constexpr long kLevelFrameCap = 48000;
-// Level mode with a seed: the device clock stands still at this time, so that the same
-// seed replays the same game.
+// Level mode and main road with a seed: the device clock stands still at this time, so
+// that the same seed replays the same game.
 constexpr int64_t kFixedEpoch = 1767225600;
 
 struct Options {
@@ -43,6 +43,7 @@ struct Options {
     uint32_t seed = 0;
     bool seedGiven = false;
     long frames = 80;
+    bool verbose = false;
     bool framesGiven = false;
     int level = 0;  // 0: no level mode
     bool autoplay = false;
@@ -61,7 +62,8 @@ void printUsage(FILE* out) {
                  "  --content DIR   resource root holding gres/ and res/\n"
                  "  --data-dir DIR  where the stored settings live (DIR/settings.db);\n"
                  "                  default: $XDG_DATA_HOME/%s, else ~/.local/share/%s\n"
-                 "  --seed N        seed of the game's random numbers (default: the time)\n"
+                 "  --seed N        seed of the game's random numbers (default: the time); with\n"
+                 "                  --autoplay or --level the device clock then stands still\n"
                  "  --frames N      frames of %.3f s to run after launch, before touches are read\n"
                  "                  (default 80); in level mode the frame cap (default %ld), with\n"
                  "                  --autoplay alone the frame cap of each step of the road\n"
@@ -73,12 +75,14 @@ void printUsage(FILE* out) {
                  "                  With --level: an automatic player aims and fires; one line per\n"
                  "                  shot and the result. Without it the level waits for touches.\n"
                  "  --stages N      with --autoplay alone: stages to play (default 3)\n"
+                 "  --verbose       also print the debug lines of the log on stderr\n"
+                 "  --help          this text\n"
                  "\n"
                  "Without --autoplay and --level the game waits for touches on standard input,\n"
                  "one per line in design coordinates (720 x 1280, origin lower left):\n"
                  "  down X Y | move X Y | up X Y | frames N (advance N frames)\n"
-                 "End of input ends the run and prints the profile.\n"
-                 "  --help          this text\n",
+                 "  background | foreground (the app leaves or regains the screen)\n"
+                 "End of input ends the run and prints the profile.\n",
                  kGameFolder, kGameFolder, kFrameTime, kLevelFrameCap);
 }
 
@@ -114,6 +118,8 @@ int parseArgs(int argc, char** argv, Options& opt) {
             const char* v = value("--data-dir");
             if (v == nullptr) return 2;
             opt.dataDir = v;
+        } else if (arg == "--verbose") {
+            opt.verbose = true;
         } else if (arg == "--seed") {
             const char* v = value("--seed");
             long long n = 0;
@@ -268,13 +274,15 @@ int playMainRoad(const Options& opt) {
     road.levelFrameCap = kLevelFrameCap;
     MainRoadPlayer player(stdout, road);
     const MainRoadPlayer::Result result = player.run();
+    if (result.exitCode() != 0) std::fprintf(stderr, "bubble-desktop: stuck: %s\n", result.message.c_str());
     return result.exitCode();
 }
 
 // Touches from standard input, one per line, until its end.
 void readTouches(MainRoadPlayer& player) {
     if (isatty(STDIN_FILENO) != 0) {
-        std::fprintf(stderr, "touches: down X Y | move X Y | up X Y | frames N; end of input (Ctrl-D) ends the run\n");
+        std::fprintf(stderr, "touches: down X Y | move X Y | up X Y | frames N | background | foreground; end of input (Ctrl-D) "
+                     "ends the run\n");
     }
     auto& runner = engine::SceneRunner::instance();
     std::string line;
@@ -296,9 +304,23 @@ void readTouches(MainRoadPlayer& player) {
             for (long long i = 0; i < n; ++i) player.frame();
             continue;
         }
+        if ((command == "background" || command == "foreground") && !(in >> rest)) {
+            // The platform's life-cycle callbacks, as when the app leaves and regains the screen.
+            if (engine::Application* app = engine::Application::instance()) {
+                if (command == "background") {
+                    app->onEnterBackground();
+                } else {
+                    app->onEnterForeground();
+                }
+            }
+            std::printf("%s\n", command.c_str());
+            continue;
+        }
         if (command != "down" && command != "move" && command != "up") {
-            std::fprintf(stderr, "bubble-desktop: line %ld: unknown command '%s' (down, move, up, frames)\n", number,
-                         command.c_str());
+            std::fprintf(stderr,
+                         "bubble-desktop: line %ld: unknown command '%s' (down, move, up, frames, background, "
+                         "foreground)\n",
+                         number, command.c_str());
             continue;
         }
         std::string xs;
@@ -336,6 +358,7 @@ int main(int argc, char** argv) {
     int rc = parseArgs(argc, argv, opt);
     if (rc == -1) return 0;
     if (rc != 0) return rc;
+    engine::setLogPrintLevel(opt.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
 
     if (!isDirectory(opt.content) || !isDirectory(opt.content + "/gres/dat")) {
         std::fprintf(stderr, "bubble-desktop: '%s' is not a content folder (no gres/dat inside)\n",
@@ -351,7 +374,7 @@ int main(int argc, char** argv) {
     engine::FileLayer::instance().setRoot(opt.content);
     const uint32_t seed = opt.seedGiven ? opt.seed : static_cast<uint32_t>(std::time(nullptr));
     engine::Random::seed(seed);
-    if (opt.level != 0 && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
+    if ((opt.level != 0 || opt.autoplay) && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
 
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));

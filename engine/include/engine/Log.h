@@ -12,6 +12,11 @@ const char* logLevelName(LogLevel level);
 
 void logWrite(LogLevel level, const char* tag, const std::string& message);
 
+// Lines below this level are not printed on stderr (captures still record them).
+// Debug by default.
+void setLogPrintLevel(LogLevel level);
+LogLevel logPrintLevel();
+
 #if defined(__GNUC__)
 #define ENGINE_PRINTF_LIKE(fmtIndex, argIndex) __attribute__((format(printf, fmtIndex, argIndex)))
 #else

@@ -173,7 +173,14 @@ std::vector<EventListener*> EventDispatcher::ordered(const std::string& listener
     std::sort(before.begin(), before.end(), byPriority);
     std::sort(after.begin(), after.end(), byPriority);
     out = before;
-    if (!graph.empty()) {
+    if (graph.size() == 1) {
+        // One node listener has no order to work out: it only has to be in the running
+        // tree. Contacts come here many times a step, and the tree walk is long.
+        const Scene* scene = SceneRunner::instance().runningScene();
+        const Node* n = graph.front()->node_;
+        while (n != nullptr && n != scene) n = n->getParent();
+        if (scene != nullptr && n == scene) out.push_back(graph.front());
+    } else if (!graph.empty()) {
         std::unordered_map<const Node*, std::size_t> draw;
         if (Scene* scene = SceneRunner::instance().runningScene()) drawOrder(scene, draw);
         std::vector<std::pair<std::size_t, EventListener*>> placed;

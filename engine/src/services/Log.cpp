@@ -1,5 +1,7 @@
 #include "engine/Log.h"
 
+#include <atomic>
+
 #include "engine/CoreLog.h"
 
 #include <algorithm>
@@ -59,6 +61,14 @@ const char* logLevelName(LogLevel level) {
     return "?";
 }
 
+namespace {
+std::atomic<int> printLevel{static_cast<int>(LogLevel::Debug)};
+}  // namespace
+
+void setLogPrintLevel(LogLevel level) { printLevel.store(static_cast<int>(level)); }
+
+LogLevel logPrintLevel() { return static_cast<LogLevel>(printLevel.load()); }
+
 void logWrite(LogLevel level, const char* tag, const std::string& message) {
     LogLine line{level, tag ? tag : "", message};
     std::lock_guard<std::mutex> lock(sinkMutex());
@@ -67,7 +77,7 @@ void logWrite(LogLevel level, const char* tag, const std::string& message) {
         c->record(line);
         quiet = quiet || c->quiet();
     }
-    if (!quiet) {
+    if (!quiet && static_cast<int>(level) >= printLevel.load()) {
         std::fprintf(stderr, "%s [%s] %s\n", logLevelName(level), line.tag.c_str(), message.c_str());
         std::fflush(stderr);
     }

@@ -1,0 +1,307 @@
+// The game from launch, played by the host's automatic player through the touch path:
+// a fresh data folder up to a won stage in the saved profile, a second launch on the same
+// folder that goes on from there, the stage entry's refusal, and the frame cap that keeps
+// the road from hanging.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppDelegate.h"
+#include "BuildSettings.h"
+#include "JavaStandIn.h"
+#include "MainRoadPlayer.h"
+#include "config/Config.h"
+#include "engine/Audio.h"
+#include "engine/Clock.h"
+#include "engine/FileLayer.h"
+#include "engine/JavaCall.h"
+#include "engine/Layout.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "engine/Scene.h"
+#include "engine/SceneRunner.h"
+#include "engine/Settings.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
+#include "engine/Widget.h"
+#include "game/NewGameLayer.h"
+#include "model/User.h"
+#include "scene/BoxTop.h"
+#include "scene/FormMenu.h"
+
+namespace {
+
+constexpr int64_t kNow = 19700LL * 86400 + 1234;
+
+std::string contentRoot() {
+    const char* env = std::getenv("BUBBLE_CONTENT");
+    if (env != nullptr && *env != '\0') return env;
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content").string();
+}
+
+// The lines a run printed.
+class Output {
+public:
+    Output() : file_(std::tmpfile()) {}
+    ~Output() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    std::FILE* file() const { return file_; }
+    std::string text() const {
+        std::string all;
+        if (file_ == nullptr) return all;
+        std::fflush(file_);
+        std::rewind(file_);
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) all.append(buf, n);
+        return all;
+    }
+    bool has(const std::string& line) const { return text().find(line + "\n") != std::string::npos; }
+
+private:
+    std::FILE* file_;
+};
+
+class MainRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/bubble-road-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        data_ = pattern;
+        engine::Clock::setFixed(kNow);
+    }
+
+    void TearDown() override {
+        shutDown();
+        engine::Clock::useSystem();
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+    }
+
+    // A start of the process on the data folder, as the host does it: the loading scene runs.
+    void launch() {
+        shutDown();
+        engine::FileLayer::instance().setRoot(contentRoot());
+        ASSERT_TRUE(engine::Settings::instance().open(data_));
+        standIn_.install();
+        app_ = new AppDelegate();
+        app_->application()->contextAttributes();
+        ASSERT_TRUE(app_->application()->onLaunch());
+    }
+
+    // The end of the process: nothing of it is left for the next launch but the data folder.
+    void shutDown() {
+        engine::TextureCache::instance().cancelAsync();
+        engine::SceneRunner::instance().reset();
+        engine::NotificationCenter::instance().clear();
+        engine::AutoreleasePool::drain();
+        Config::resetForTests();
+        BoxTop::resetCountdown();
+        if (app_ != nullptr) {
+            delete app_;
+            app_ = nullptr;
+            standIn_.uninstall();
+        }
+        engine::Settings::instance().close();
+        engine::JavaCall::clearInProcess();
+        engine::LayoutLoader::clearCache();
+        engine::SpriteFrameCache::instance().clear();
+        engine::TextureCache::instance().clear();
+        engine::FileLayer::instance().reset();
+        engine::Audio::instance().reset();
+    }
+
+    MainRoadPlayer::Result play(int stages, const Output& out, long stepCap = 6000) {
+        MainRoadPlayer::Options options;
+        options.stages = stages;
+        options.stepFrameCap = stepCap;
+        MainRoadPlayer player(out.file(), options);
+        return player.run();
+    }
+
+    // The profile as the next launch reads it from the data folder.
+    User* savedProfile() {
+        engine::Settings::instance().close();
+        EXPECT_TRUE(engine::Settings::instance().open(data_));
+        Config::destroyUser();
+        return Config::getUser();
+    }
+
+    std::string data_;
+    JavaStandIn standIn_;
+    AppDelegate* app_ = nullptr;
+    engine::LogCapture log_;
+};
+
+TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
+    launch();
+    Output out;
+    const MainRoadPlayer::Result result = play(1, out);
+    ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
+    EXPECT_EQ(result.exitCode(), 0);
+    ASSERT_EQ(result.stages.size(), 1u);
+    EXPECT_EQ(result.stages[0].stage, 1);
+    EXPECT_TRUE(result.stages[0].won) << out.text();
+
+    // Every screen of a first start, in order, each reached by a tap.
+    const std::string text = out.text();
+    std::size_t at = 0;
+    for (const char* line : {"scene: LoadingScene", "scene: FormMenu", "scene: ComicScene", "scene: FormStage (chapter 1)",
+                             "tap: \"stage_1\" (stage 1 of chapter 1)", "dialog: BoxStage (stage entry, stage 1)",
+                             "tap: \"start\"", "scene: NewGameLayer (stage 1, story)", "dialog: BoxWin (stage won)",
+                             "level: stage 1 won", "tap: \"continue\"", "scene: FormStage (chapter 1)",
+                             "current chapter 1, current stage 2"}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << text;
+        at = found;
+    }
+
+    User* saved = savedProfile();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_GE(saved->getStageStar(1), 1);
+    EXPECT_EQ(saved->getStageStar(1), result.stages[0].stars);
+    EXPECT_EQ(saved->getStageStar(2), 0);
+    EXPECT_EQ(engine::Settings::instance().getInt("firstInGame", 0), 1);
+
+    // Every layout, node and frame the road went through is in the content.
+    for (const engine::LogLine& line : log_.lines()) {
+        EXPECT_NE(line.level, engine::LogLevel::Error) << "[" << line.tag << "] " << line.message;
+    }
+}
+
+TEST_F(MainRoadTest, SecondLaunchGoesOnFromTheSavedProgress) {
+    launch();
+    Output first;
+    ASSERT_EQ(play(1, first).outcome, MainRoadPlayer::Outcome::Finished) << first.text();
+
+    launch();
+    Output second;
+    const MainRoadPlayer::Result result = play(2, second);
+    ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << second.text();
+    EXPECT_FALSE(second.has("scene: ComicScene")) << second.text();
+    EXPECT_TRUE(second.has("scene: FormMenu"));
+    ASSERT_EQ(result.stages.size(), 2u);
+    EXPECT_EQ(result.stages[0].stage, 2);
+    EXPECT_EQ(result.stages[1].stage, 3);
+
+    User* saved = savedProfile();
+    for (int stage : {1, 2, 3}) EXPECT_GE(saved->getStageStar(stage), 1) << "stage " << stage;
+}
+
+TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {
+    launch();
+    Output out;
+    MainRoadPlayer::Options options;
+    options.stages = 1;
+    // Two shots cannot clear the first level: it ends lost with bubbles left.
+    int vitInLevel = -1;
+    options.onLevelStart = [&vitInLevel](NewGameLayer* level) {
+        level->shotsLeft = 2;
+        vitInLevel = Config::getUser()->getVit();
+    };
+    // The map's first tick fills stamina to the cap.
+    const int cap = Config::getUser()->getVitMax();
+    MainRoadPlayer player(out.file(), options);
+    const MainRoadPlayer::Result result = player.run();
+    ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
+    ASSERT_EQ(result.stages.size(), 1u);
+    EXPECT_FALSE(result.stages[0].won);
+
+    const std::string text = out.text();
+    std::size_t at = 0;
+    for (const char* line : {"dialog: BoxRevive (revive offer)", "tap: \"exit\" (no revive)", "dialog: BoxFail (stage lost)",
+                             "level: stage 1 lost", "tap: \"continue\"", "scene: FormStage (chapter 1)",
+                             "current chapter 1, current stage 1"}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(text.find("no revive dialog appeared"), std::string::npos);
+
+    // The start was paid for and the stage is still to be won.
+    User* saved = savedProfile();
+    EXPECT_EQ(saved->getStageStar(1), 0);
+    EXPECT_EQ(vitInLevel, cap - 5);
+    EXPECT_EQ(saved->getVit(), vitInLevel);
+}
+
+TEST_F(MainRoadTest, TooLittleStaminaStopsCleanlyAtTheStageEntry) {
+    launch();
+    // Run up to the menu, then leave the player with less than one start of stamina, and
+    // no time away for the top bar to pay back.
+    MainRoadPlayer watcher(nullptr);
+    for (int i = 0; i < 6000 && engine::SceneRunner::instance().runningScene() != nullptr; ++i) {
+        engine::Scene* scene = engine::SceneRunner::instance().runningScene();
+        if (!scene->getChildren().empty() && dynamic_cast<FormMenu*>(scene->getChildren().front()) != nullptr) break;
+        watcher.frame();
+    }
+    User* user = Config::getUser();
+    user->setVit(3);
+    const int coins = user->getCoin();
+    Config::saveUserData(true);
+    engine::Settings::instance().setInt("SavedTime", static_cast<int>(engine::Clock::epochSeconds()));
+
+    Output out;
+    const MainRoadPlayer::Result result = play(3, out);
+    EXPECT_EQ(result.outcome, MainRoadPlayer::Outcome::Refused) << result.message << "\n" << out.text();
+    EXPECT_EQ(result.exitCode(), 0);
+    EXPECT_TRUE(result.stages.empty());
+    EXPECT_NE(result.message.find("stamina 3"), std::string::npos) << result.message;
+    EXPECT_TRUE(out.has("dialog: BoxStage (stage entry, stage 1)")) << out.text();
+    EXPECT_FALSE(out.has("scene: NewGameLayer (stage 1, story)"));
+
+    // Nothing was taken.
+    User* saved = savedProfile();
+    EXPECT_EQ(saved->getVit(), 3);
+    EXPECT_EQ(saved->getCoin(), coins);
+    EXPECT_EQ(saved->getStageStar(1), 0);
+}
+
+TEST_F(MainRoadTest, AStepBeyondItsFrameCapStopsWithAMessage) {
+    launch();
+    Output out;
+    // The menu comes more than a second after the last texture: 5 frames cannot reach it.
+    const MainRoadPlayer::Result result = play(1, out, 5);
+    EXPECT_EQ(result.outcome, MainRoadPlayer::Outcome::Stuck);
+    EXPECT_NE(result.exitCode(), 0);
+    EXPECT_NE(result.message.find("the main menu did not happen within 5 frames"), std::string::npos) << result.message;
+    EXPECT_NE(out.text().find("stuck: the main menu"), std::string::npos) << out.text();
+}
+
+// The player taps only what a person could: hidden branches and disabled or untouchable
+// widgets are passed over.
+TEST(MainRoadButtons, FindButtonTakesTheFirstVisibleEnabledWidget) {
+    engine::RefPtr<engine::Node> root(engine::Node::create());
+    auto add = [](engine::Node* parent, bool visible, bool enabled, bool touchable) {
+        engine::Button* b = engine::Button::create();
+        b->setName("go");
+        b->setVisible(visible);
+        b->setEnabled(enabled);
+        b->setTouchEnabled(touchable);
+        parent->addChild(b);
+        return b;
+    };
+    engine::Node* hidden = engine::Node::create();
+    hidden->setVisible(false);
+    root->addChild(hidden);
+    add(hidden, true, true, true);     // under a hidden parent
+    add(root.get(), false, true, true);  // hidden
+    add(root.get(), true, false, true);  // disabled
+    add(root.get(), true, true, false);  // not touchable
+    engine::Node* holder = engine::Node::create();
+    root->addChild(holder);
+    engine::Button* wanted = add(holder, true, true, true);
+    add(root.get(), true, true, true);  // later in depth-first order
+
+    EXPECT_EQ(MainRoadPlayer::findButton("go", root.get()), wanted);
+    EXPECT_EQ(MainRoadPlayer::findButton("stop", root.get()), nullptr);
+}
+
+}  // namespace
