@@ -79,9 +79,20 @@ bool LoadingScene::init() {
     return true;
 }
 
-void LoadingScene::addResFileName() {
-    _resNames.assign(std::begin(kSheets), std::end(kSheets));
+const std::vector<std::string>& LoadingScene::sheetList() {
+    static const std::vector<std::string> names(std::begin(kSheets), std::end(kSheets));
+    return names;
 }
+
+std::vector<std::string> LoadingScene::registerAllSheets() {
+    std::vector<std::string> failed;
+    for (const std::string& name : sheetList()) {
+        if (!engine::SpriteFrameCache::instance().addSheet(name + ".plist")) failed.push_back(name);
+    }
+    return failed;
+}
+
+void LoadingScene::addResFileName() { _resNames = sheetList(); }
 
 void LoadingScene::addResourcesToQueue(const std::string& name, LoadTaskType type) {
     LoadResourcesTask task;

@@ -36,6 +36,13 @@ public:
     bool init() override;
     ~LoadingScene() override;
 
+    // The game's 23 sprite sheets, in their fixed order (each name + ".png" and + ".plist").
+    static const std::vector<std::string>& sheetList();
+    // Registers the frames of every sheet whose texture is loaded or loads now; for
+    // hosts and tests that start a scene without the loading scene. Returns the
+    // names that did not register.
+    static std::vector<std::string> registerAllSheets();
+
     // The sheet list, in its fixed order.
     void addResFileName();
     void addResourcesToQueue(const std::string& name, LoadTaskType type);

@@ -26,6 +26,7 @@
 #include "engine/SpriteFrame.h"
 #include "game/NewGameLayer.h"
 #include "model/User.h"
+#include "scene/LoadingScene.h"
 
 namespace {
 
@@ -213,16 +214,7 @@ void printSummary() {
 }
 
 // The sprite sheets the loading scene registers, in its order.
-void registerSheets() {
-    static const char* const sheets[] = {
-        "gres/font/shangchengziti_0", "gres/img/ani_bird",  "gres/img/ani_cloud",    "gres/img/ani_common",
-        "gres/img/ani_map",           "gres/img/ani_kivra", "gres/img/bt_common",    "gres/img/bt_pause",
-        "gres/img/bt_polt",           "gres/img/bt_review", "gres/img/bt_start",     "gres/img/bt_start_tips",
-        "gres/img/dialog",            "gres/img/common",    "gres/img/effect",       "gres/img/evaluate",
-        "gres/img/friend",            "gres/img/menu",      "gres/img/package",      "gres/img/role",
-        "gres/img/shop",              "gres/img/sign_task", "gres/img/stage"};
-    for (const char* sheet : sheets) engine::SpriteFrameCache::instance().addSheet(std::string(sheet) + ".plist");
-}
+void registerSheets() { LoadingScene::registerAllSheets(); }
 
 // Level mode: the level-play scene for one level, played headless. Returns the exit code.
 int playLevel(const Options& opt, uint32_t seed) {
