@@ -52,8 +52,12 @@ struct Env {
         const char* content = std::getenv("BUBBLE_CONTENT");
         engine::FileLayer::instance().setRoot(content != nullptr && *content != '\0' ? content : BUBBLE_CONTENT_DIR);
         engine::FileLayer::instance().addSearchPath("gres");
-        char tmpl[] = "/tmp/bubble-level-bench-XXXXXX";
-        const char* dir = mkdtemp(tmpl);
+        // The stored settings under $TMPDIR (default /tmp): their disk writes are part of
+        // the frames that burst a group.
+        std::string pattern = (std::filesystem::temp_directory_path() / "bubble-level-bench-XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        const char* dir = mkdtemp(buf.data());
         dataDir = dir != nullptr ? dir : "";
         engine::Settings::instance().open(dataDir.empty() ? "/tmp" : dataDir);
         engine::Clock::setFixed(19700LL * 86400 + 1234);
@@ -324,6 +328,8 @@ struct ScriptedResult {
     int shots = 0;
     int score = 0;
     int win = 0;
+    double maxFrameSeconds = 0.0;  // wall time of the slowest frame
+    long slowFrames = 0;           // frames over the 250 us target
 };
 
 ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, long maxFrames) {
@@ -386,7 +392,11 @@ ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, l
                 ++result.shots;
             }
         }
+        const auto t0 = std::chrono::steady_clock::now();
         runner().step(kFrame);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (seconds > result.maxFrameSeconds) result.maxFrameSeconds = seconds;
+        if (seconds > 250e-6) ++result.slowFrames;
     }
     result.finished = layer->dialogs.winCount > 0 || layer->dialogs.failCount > 0;
     result.frames = frame;
@@ -433,14 +443,17 @@ void BM_WholeLevelAutoplay(benchmark::State& state) {
     state.counters["shots"] = shots;
     state.counters["win"] = win;
     state.counters["divergent"] = divergent;
-    // Seconds of play per second of computing.
+    // Seconds of play per second of wall time.
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) * kFrame,
                                                       benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_WholeLevelAutoplay)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+// Wall time: the frames that burst a group wait for the stored settings' disk writes.
+BENCHMARK(BM_WholeLevelAutoplay)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same levels with the player's aim untimed: scene creation and every frame.
-// same_game is 1 when score, shots and result match the automatic player's own run.
+// same_game is 1 when score, shots and result match the automatic player's own run;
+// per_frame is the mean wall time of a frame, max_frame_us the slowest one, slow_frames
+// the frames per level over 250 us.
 void BM_WholeLevelGameOnly(benchmark::State& state) {
     env();
     engine::LogCapture quiet;
@@ -459,6 +472,8 @@ void BM_WholeLevelGameOnly(benchmark::State& state) {
 
     ScriptedResult result;
     bool same = true;
+    double maxFrame = 0.0;
+    long slowFrames = 0;
     for (auto _ : state) {
         engine::Random::seed(seed);
         NewGameLayer* layer = startScene(chapter, level, kGameStory);
@@ -472,6 +487,8 @@ void BM_WholeLevelGameOnly(benchmark::State& state) {
             state.SkipWithError("the level did not finish");
             return;
         }
+        if (result.maxFrameSeconds > maxFrame) maxFrame = result.maxFrameSeconds;
+        slowFrames += result.slowFrames;
         same = same && result.score == expected.score && result.shots == expected.shots && result.win == expected.win;
         state.PauseTiming();
         engine::Audio::instance().clearCalls();
@@ -480,11 +497,13 @@ void BM_WholeLevelGameOnly(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(result.frames);
     state.counters["shots"] = result.shots;
     state.counters["same_game"] = same ? 1 : 0;
+    state.counters["max_frame_us"] = maxFrame * 1e6;
+    state.counters["slow_frames"] = benchmark::Counter(static_cast<double>(slowFrames), benchmark::Counter::kAvgIterations);
     state.counters["per_frame"] = benchmark::Counter(static_cast<double>(result.frames),
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_WholeLevelGameOnly)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeLevelGameOnly)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     // Required members: false (and a logged error) when absent or of another type.
     bool getInt(const rapidjson::Value& obj, const char* key, int& out) const;
     bool getString(const rapidjson::Value& obj, const char* key, std::string& out) const;
+    // The same check; the view points into the document and lives as long as it does.
+    bool getStringView(const rapidjson::Value& obj, const char* key, std::string_view& out) const;
     bool getNumber(const rapidjson::Value& obj, const char* key, double& out) const;
     const rapidjson::Value* getArray(const rapidjson::Value& obj, const char* key) const;
     const rapidjson::Value* getObject(const rapidjson::Value& obj, const char* key) const;
@@ -35,6 +38,7 @@ public:
     // Optional members: absent is quiet, another type is logged.
     bool optInt(const rapidjson::Value& obj, const char* key, int& out) const;
     bool optString(const rapidjson::Value& obj, const char* key, std::string& out) const;
+    bool optStringView(const rapidjson::Value& obj, const char* key, std::string_view& out) const;
     const rapidjson::Value* optObject(const rapidjson::Value& obj, const char* key) const;
     const rapidjson::Value* optArray(const rapidjson::Value& obj, const char* key) const;
 
@@ -50,6 +54,37 @@ private:
 
     std::string _file;
     int _element = -1;
+};
+
+// Reads and parses a data file into a fresh (null) document: a missing file leaves it
+// null, a broken one with its parse error; both are logged.
+void readDocument(const std::string& path, rapidjson::Document& doc);
+
+// A document on the memory pool the data files share, file after file: a document of
+// its own would take and give back a fresh 64 KB block per file. For the loading
+// sequence's thread; one opened while another holds the pool gets a pool of its own.
+class PooledDocument {
+public:
+    PooledDocument() : _doc(_lease.pool, 1024) {}
+    rapidjson::Document& doc() { return _doc; }
+
+private:
+    struct Pool {
+        std::vector<char> buffer = std::vector<char>(64 * 1024);
+        rapidjson::MemoryPoolAllocator<> allocator{buffer.data(), buffer.size()};
+        bool busy = false;
+    };
+    struct Lease {
+        Lease();
+        ~Lease();  // empties the pool for the next file
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        rapidjson::MemoryPoolAllocator<>* pool = nullptr;
+    };
+    static Pool& shared();
+
+    Lease _lease;  // declared first: the document goes before the pool is emptied
+    rapidjson::Document _doc;
 };
 
 inline std::string toString(const rapidjson::Value& v) { return std::string(v.GetString(), v.GetStringLength()); }

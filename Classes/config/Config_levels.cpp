@@ -1,5 +1,6 @@
 // Level files: one JSON document per level id under "gres/levels/".
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,23 +15,42 @@ constexpr size_t kRowCells = 10;
 // Kind id of a collection goal at position k: "6".."9", then "m", then "11"...
 std::string collectionKind(int k) { return k == 4 ? std::string("m") : std::to_string(k + 6); }
 
-void readBoard(const std::string& text, std::map<int, std::vector<std::string>>& balls) {
-    std::vector<std::string> lines;
-    Config::split(text, "\r\n", lines);
-    for (size_t j = 0; j < lines.size(); ++j) {
-        const std::string& line = lines[j];
-        if (line.empty()) {
-            continue;
+// One board row: a cell per character, padded with "0" to ten cells.
+void addRow(int index, std::string_view line, std::map<int, std::vector<std::string>>& balls) {
+    if (line.empty()) {
+        return;
+    }
+    // Empty strings first, then one character each: no per-cell construction call.
+    std::vector<std::string> row(line.size() < kRowCells ? kRowCells : line.size());
+    for (size_t k = 0; k < row.size(); ++k) {
+        row[k].push_back(k < line.size() ? line[k] : '0');
+    }
+    // Rows come in rising order into an empty table.
+    balls.emplace_hint(balls.end(), index, std::move(row));
+}
+
+// The lines as Config::split(text, "\r\n") cuts them (at a CR or an LF, stepping over
+// two characters), without copying them out first; an empty line still counts.
+void readBoard(std::string_view text, std::map<int, std::vector<std::string>>& balls) {
+    const auto next = [&text](size_t from) {
+        for (size_t k = from; k < text.size(); ++k) {
+            if (text[k] == '\r' || text[k] == '\n') {
+                return k;
+            }
         }
-        std::vector<std::string> row;
-        row.reserve(line.size() < kRowCells ? kRowCells : line.size());
-        for (char ch : line) {
-            row.emplace_back(1, ch);
+        return std::string_view::npos;
+    };
+    int index = 0;
+    size_t last = 0;
+    for (size_t i = next(0); i != std::string_view::npos; i = next(last)) {
+        addRow(index++, text.substr(last, i - last), balls);
+        last = i + 2;
+        if (last >= text.size()) {
+            break;
         }
-        while (row.size() < kRowCells) {
-            row.emplace_back("0");
-        }
-        balls[static_cast<int>(j)] = std::move(row);
+    }
+    if (last < text.size()) {
+        addRow(index, text.substr(last), balls);
     }
 }
 
@@ -75,16 +95,16 @@ bool Config::readLevel(int id, const rapidjson::Value& root, const std::string& 
 
     level.starScore = r.ints(root, "star_score");
 
-    std::string board;
-    if (r.getString(root, "balls", board)) {
+    std::string_view board;
+    if (r.getStringView(root, "balls", board)) {
         readBoard(board, level.balls);
     }
 
-    std::string queue;
-    if (r.optString(root, "wait_balls", queue)) {
-        level.waitBalls.reserve(queue.size());
-        for (char ch : queue) {
-            level.waitBalls.emplace_back(1, ch);
+    std::string_view queue;
+    if (r.optStringView(root, "wait_balls", queue)) {
+        level.waitBalls.resize(queue.size());
+        for (size_t k = 0; k < queue.size(); ++k) {
+            level.waitBalls[k].push_back(queue[k]);
         }
     }
 
@@ -126,7 +146,9 @@ bool Config::readLevel(int id, const rapidjson::Value& root, const std::string& 
 
 void Config::loadLevel(int id) {
     const std::string file = "gres/levels/" + std::to_string(id) + ".json";
-    rapidjson::Document doc = open(file);
+    configjson::PooledDocument pooled;
+    rapidjson::Document& doc = pooled.doc();
+    configjson::readDocument(file, doc);
     if (doc.HasParseError() || doc.IsNull()) {
         return;  // already logged
     }

@@ -1,8 +1,8 @@
 // Static state of Config, the data-file reader, the table loaders and
 // getters, the effect-node pools and the loading sequence.
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <rapidjson/error/en.h>
 
@@ -71,7 +71,7 @@ const char* baseName(const char* path) {
 
 // Opens a table; false (already logged) when it has no root array.
 bool openTable(const std::string& file, rapidjson::Document& doc) {
-    doc = Config::open(file);
+    configjson::readDocument(file, doc);
     if (doc.HasParseError() || doc.IsNull()) {
         return false;
     }
@@ -85,7 +85,8 @@ bool openTable(const std::string& file, rapidjson::Document& doc) {
 // Walks the elements of a table, skipping (and logging) non-objects.
 template <class Fn>
 void forEachElement(const std::string& file, Fn fn) {
-    rapidjson::Document doc;
+    configjson::PooledDocument pooled;
+    rapidjson::Document& doc = pooled.doc();
     if (!openTable(std::string(kDatDir) + file, doc)) {
         return;
     }
@@ -151,6 +152,16 @@ bool Reader::getString(const rapidjson::Value& obj, const char* key, std::string
     return true;
 }
 
+bool Reader::getStringView(const rapidjson::Value& obj, const char* key, std::string_view& out) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd() || !it->value.IsString()) {
+        reportType(key, "a string");
+        return false;
+    }
+    out = std::string_view(it->value.GetString(), it->value.GetStringLength());
+    return true;
+}
+
 bool Reader::getNumber(const rapidjson::Value& obj, const char* key, double& out) const {
     auto it = obj.FindMember(key);
     if (it == obj.MemberEnd() || !it->value.IsNumber()) {
@@ -202,6 +213,19 @@ bool Reader::optString(const rapidjson::Value& obj, const char* key, std::string
         return false;
     }
     out = toString(it->value);
+    return true;
+}
+
+bool Reader::optStringView(const rapidjson::Value& obj, const char* key, std::string_view& out) const {
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd()) {
+        return false;
+    }
+    if (!it->value.IsString()) {
+        reportType(key, "a string");
+        return false;
+    }
+    out = std::string_view(it->value.GetString(), it->value.GetStringLength());
     return true;
 }
 
@@ -273,19 +297,14 @@ std::vector<int> Reader::ints(const rapidjson::Value& obj, const char* key) cons
     return out;
 }
 
-}  // namespace configjson
-
-// ---- opening a data file -----------------------------------------------------
-
-rapidjson::Document Config::open(const std::string& path) {
-    // The reader starts with a 1024-byte parse stack.
-    rapidjson::Document doc(nullptr, 1024);
+// Reads and parses a data file into a fresh (null) document, as Config::open does.
+void readDocument(const std::string& path, rapidjson::Document& doc) {
     engine::FileLayer& files = engine::FileLayer::instance();
     const std::string bytes = files.readBytes(path);
     if (bytes.empty() && !files.exists(path)) {
         engine::logAssert(baseName(__FILE__), "open", "json path not exist.");
         engine::logError(kTag, "open: %s", path.c_str());
-        return doc;
+        return;
     }
     doc.Parse(bytes.data(), bytes.size());
     if (doc.HasParseError()) {
@@ -294,6 +313,36 @@ rapidjson::Document Config::open(const std::string& path) {
                          rapidjson::GetParseError_En(doc.GetParseError()), static_cast<int>(doc.GetParseError()),
                          doc.GetErrorOffset());
     }
+}
+
+PooledDocument::Pool& PooledDocument::shared() {
+    static Pool pool;
+    return pool;
+}
+
+PooledDocument::Lease::Lease() {
+    Pool& p = shared();
+    if (!p.busy) {
+        p.busy = true;
+        pool = &p.allocator;
+    }
+}
+
+PooledDocument::Lease::~Lease() {
+    if (pool != nullptr) {
+        pool->Clear();
+        shared().busy = false;
+    }
+}
+
+}  // namespace configjson
+
+// ---- opening a data file -----------------------------------------------------
+
+rapidjson::Document Config::open(const std::string& path) {
+    // The reader starts with a 1024-byte parse stack.
+    rapidjson::Document doc(nullptr, 1024);
+    configjson::readDocument(path, doc);
     return doc;
 }
 
@@ -676,24 +725,30 @@ stTimeInfo Config::getTime(int id) { return lookup(_timeConfig, id); }
 // ---- effect-node pools ------------------------------------------------------
 
 void Config::fillEfNodeVec() {
-    for (const char* file : kEfFiles) {
-        m_efNodes[file].clear();
+    constexpr size_t kFiles = sizeof(kEfFiles) / sizeof(kEfFiles[0]);
+    // Each pool and path looked up once, not once per node.
+    engine::RefVector<engine::Node>* pools[kFiles];
+    std::string paths[kFiles];
+    for (size_t f = 0; f < kFiles; ++f) {
+        pools[f] = &m_efNodes[kEfFiles[f]];
+        pools[f]->clear();
+        paths[f] = std::string("res/") + kEfFiles[f];
     }
     // A layout that does not load is reported once and not tried again.
-    std::set<std::string> failed;
+    bool failed[kFiles] = {};
     for (int i = 0; i < kEfPoolSize; ++i) {
-        for (const char* file : kEfFiles) {
-            if (failed.count(file) != 0) {
+        for (size_t f = 0; f < kFiles; ++f) {
+            if (failed[f]) {
                 continue;
             }
-            engine::Node* node = engine::LayoutLoader::createNode(std::string("res/") + file);
+            engine::Node* node = engine::LayoutLoader::createNode(paths[f]);
             if (node == nullptr) {
-                engine::logError(kTag, "fillEfNodeVec: res/%s does not load; its pool stays short", file);
-                failed.insert(file);
+                engine::logError(kTag, "fillEfNodeVec: res/%s does not load; its pool stays short", kEfFiles[f]);
+                failed[f] = true;
                 continue;
             }
             node->setVisible(false);
-            m_efNodes[file].pushBack(node);
+            pools[f]->pushBack(node);
         }
     }
 }

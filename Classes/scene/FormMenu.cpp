@@ -136,4 +136,5 @@ void FormMenu::enterGame() {
     engine::SceneRunner::instance().replace(ComicScene::createScene());
 }
 
-void FormMenu::updateDayInfo() {}
+// The timed match's day and week change comes with the timed-match entry.
+void FormMenu::updateDayInfo() { engine::logInfo(kTag, "day and week bookkeeping: not available yet"); }

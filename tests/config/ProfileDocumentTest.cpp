@@ -291,7 +291,7 @@ TEST_F(ProfileDocumentTest, UnreadableStoredTextIsKeptAsideAndTheProfileStartsAn
 }
 
 TEST_F(ProfileDocumentTest, MissingDefaultFileLeavesCreationValues) {
-    engine::FileLayer::instance().setRoot(data_.path());
+    engine::FileLayer::instance().setRoot(dataDir());
     User* user = Config::getUser();
     EXPECT_EQ(user->getCoin(), 0);
     EXPECT_EQ(user->getUserID(), "");

@@ -5,19 +5,17 @@
 // launcher, jars).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <rapidjson/document.h>
 
+#include "ContentChecks.h"
 #include "ContentSheets.h"
 #include "config/Config.h"
 #include "engine/FileLayer.h"
@@ -25,7 +23,6 @@
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Particle.h"
-#include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
@@ -35,54 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-enum class Kind { Any, Sprite, Label, Bar, Button, Particle };
-
-const char* kindName(Kind kind) {
-    switch (kind) {
-        case Kind::Any: return "node";
-        case Kind::Sprite: return "sprite";
-        case Kind::Label: return "label";
-        case Kind::Bar: return "loading bar";
-        case Kind::Button: return "button";
-        case Kind::Particle: return "particle system";
-    }
-    return "?";
-}
-
-bool isKind(engine::Node* node, Kind kind) {
-    switch (kind) {
-        case Kind::Any: return true;
-        case Kind::Sprite: return dynamic_cast<engine::Sprite*>(node) != nullptr;
-        case Kind::Label: return dynamic_cast<engine::Label*>(node) != nullptr;
-        case Kind::Bar: return dynamic_cast<engine::LoadingBar*>(node) != nullptr;
-        case Kind::Button: return dynamic_cast<engine::Button*>(node) != nullptr;
-        case Kind::Particle: return dynamic_cast<engine::ParticleSystem*>(node) != nullptr;
-    }
-    return false;
-}
-
-struct NodeSpec {
-    std::string path;  // "a/b": direct children from the root
-    Kind kind = Kind::Any;
-};
-
-struct LayoutSpec {
-    std::string file;  // as the code names it
-    std::vector<NodeSpec> nodes;
-};
-
-std::vector<NodeSpec> numbered(const std::string& pattern, int from, int to, Kind kind) {
-    std::vector<NodeSpec> out;
-    for (int i = from; i <= to; ++i) {
-        std::string path = pattern;
-        path.replace(path.find("%d"), 2, std::to_string(i));
-        out.push_back({path, kind});
-    }
-    return out;
-}
-
-void append(std::vector<NodeSpec>& to, const std::vector<NodeSpec>& more) { to.insert(to.end(), more.begin(), more.end()); }
+using namespace contenttest;
 
 // Every node the level code looks up, by file.
 std::vector<LayoutSpec> layoutTable() {
@@ -158,13 +108,7 @@ std::vector<LayoutSpec> layoutTable() {
     return all;
 }
 
-// Animations played by name and raw frame ranges played by number.
-struct TimelineSpec {
-    std::string file;
-    std::vector<std::string> names;
-    std::vector<std::pair<int, int>> ranges;
-};
-
+// The timelines the level code plays.
 std::vector<TimelineSpec> timelineTable() {
     std::vector<TimelineSpec> all = {
         {"res/box_start_tips.csb", {}, {{469, 590}, {0, 140}, {150, 290}, {300, 440}, {600, 740}, {750, 885}}},
@@ -224,103 +168,17 @@ const char* const kLiteralParticles[] = {
 // The pre-level items, whose "des_str" is their tip frame.
 const char* const kStartItems[] = {"f", "upball", "uptime", "flower", "shield"};
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::ostringstream out;
-    for (const std::string& line : lines) out << "\n  " << line;
-    return out.str();
-}
-
-engine::Node* childPath(engine::Node* root, const std::string& path) {
-    engine::Node* node = root;
-    std::stringstream parts(path);
-    std::string part;
-    while (node != nullptr && std::getline(parts, part, '/')) node = node->getChildByName(part);
-    return node;
-}
-
-// A timeline track's node: the first segment depth-first, the root included.
-engine::Node* trackNode(engine::Node* root, const std::string& path) {
-    if (path.empty()) return root;
-    const size_t slash = path.find('/');
-    const std::string first = path.substr(0, slash);
-    engine::Node* node = root->getName() == first ? root : root->findChildByName(first);
-    if (node == nullptr || slash == std::string::npos) return node;
-    return childPath(node, path.substr(slash + 1));
-}
-
-engine::Rect worldRect(engine::Node* node) {
-    const engine::Size s = node->getContentSize();
-    const engine::Vec2 a = node->convertToWorldSpace(engine::Vec2(0, 0));
-    const engine::Vec2 b = node->convertToWorldSpace(engine::Vec2(s.width, s.height));
-    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
-}
-
-void walkTree(engine::Node* node, const std::function<void(engine::Node*)>& visit) {
-    visit(node);
-    for (engine::Node* child : node->getChildren()) walkTree(child, visit);
-}
-
 // Loads the tables (a fresh install's launch) and registers the sheets once.
-class LevelContentTest : public ::testing::Test {
+class LevelContentTest : public ContentSuite {
 protected:
-    static void SetUpTestSuite() {
-        const char* content = std::getenv("BUBBLE_CONTENT");
-        contentDir = content != nullptr ? content : "";
-        char pattern[] = "/tmp/bubble-level-content-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dataDir = made != nullptr ? made : "";
-
-        engine::LogCapture capture;
-        engine::FileLayer::instance().reset();
-        engine::FileLayer::instance().setRoot(contentDir);
-        engine::FileLayer::instance().addSearchPath("gres");
-        engine::Settings::instance().open(dataDir);
-        engine::LayoutLoader::clearCache();
-        engine::ParticleSystem::clearFileCache();
-        Config::resetForTests();
-        Config::initLoading();
-        failedSheets = contentsheets::registerAll();
-    }
-
-    static void TearDownTestSuite() {
-        Config::resetForTests();
-        engine::SpriteFrameCache::instance().clear();
-        engine::Settings::instance().close();
-        engine::FileLayer::instance().reset();
-        std::error_code ec;
-        if (!dataDir.empty()) fs::remove_all(dataDir, ec);
-    }
-
-    void SetUp() override {
-        ASSERT_FALSE(contentDir.empty()) << "BUBBLE_CONTENT names no content folder";
-        ASSERT_FALSE(dataDir.empty()) << "no temporary data folder";
-    }
-
-    // Builds the layout; errors logged meanwhile go to `errors`.
-    static engine::Node* load(const std::string& file, std::vector<std::string>* errors = nullptr) {
-        engine::LogCapture capture;
-        engine::Node* node = engine::LayoutLoader::createNode(file);
-        if (errors != nullptr) {
-            for (const engine::LogLine& line : capture.lines())
-                if (line.level == engine::LogLevel::Error) errors->push_back(file + ": [" + line.tag + "] " + line.message);
-        }
-        return node;
-    }
+    static void SetUpTestSuite() { openContent(true); }
 
     static float radius() { return static_cast<float>(Config::getBase("bubble_radius")); }
     static float rowHeight() { return 2.0f * radius() * std::sin(3.14159265f / 3.0f); }
-
-    static std::string contentDir;
-    static std::string dataDir;
-    static std::vector<std::string> failedSheets;
 };
 
-std::string LevelContentTest::contentDir;
-std::string LevelContentTest::dataDir;
-std::vector<std::string> LevelContentTest::failedSheets;
-
 TEST_F(LevelContentTest, EverySheetLoads) {
-    EXPECT_TRUE(failedSheets.empty()) << joined(failedSheets);
+    EXPECT_TRUE(failedSheets().empty()) << joined(failedSheets());
     // Each sheet's own frames arrived: the loader waits for all of them.
     for (const std::string& sheet : contentsheets::names()) {
         const std::string plist = engine::FileLayer::instance().readString(sheet + ".plist");
@@ -347,28 +205,12 @@ TEST_F(LevelContentTest, FramesNamedByTheCodeAndTheTablesAreInASheet) {
     for (const auto& level : Config::_levelInfoConfig)
         if (level.second.winType == 0) wanted.insert(level.second.boss.pic + ".png");
 
-    std::vector<std::string> missing;
-    for (const std::string& frame : wanted)
-        if (engine::SpriteFrameCache::instance().get(frame) == nullptr) missing.push_back(frame);
+    const std::vector<std::string> missing = missingFrames(wanted);
     EXPECT_TRUE(missing.empty()) << "frames in no sheet:" << joined(missing);
 }
 
 TEST_F(LevelContentTest, LayoutsHoldEveryNodeTheCodeLooksUp) {
-    std::vector<std::string> faults;
-    for (const LayoutSpec& spec : layoutTable()) {
-        engine::Node* root = load(spec.file);
-        if (root == nullptr) {
-            faults.push_back(spec.file + ": does not load");
-            continue;
-        }
-        for (const NodeSpec& n : spec.nodes) {
-            engine::Node* node = childPath(root, n.path);
-            if (node == nullptr)
-                faults.push_back(spec.file + ": no \"" + n.path + "\"");
-            else if (!isKind(node, n.kind))
-                faults.push_back(spec.file + ": \"" + n.path + "\" is no " + kindName(n.kind));
-        }
-    }
+    const std::vector<std::string> faults = layoutFaults(layoutTable());
     EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
@@ -379,7 +221,7 @@ TEST_F(LevelContentTest, EveryLayoutLoadsWithoutAnError) {
     engine::LayoutLoader::clearCache();
     std::vector<std::string> errors;
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(contentDir) / "res")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(contentDir()) / "res")) {
         if (entry.path().extension() != ".json") continue;
         ++count;
         const std::string file = "res/" + entry.path().stem().string() + ".csb";
@@ -390,27 +232,7 @@ TEST_F(LevelContentTest, EveryLayoutLoadsWithoutAnError) {
 }
 
 TEST_F(LevelContentTest, TimelinesHoldTheRangesTheCodePlays) {
-    std::vector<std::string> faults;
-    for (const TimelineSpec& spec : timelineTable()) {
-        engine::Timeline* timeline = engine::LayoutLoader::createTimeline(spec.file);
-        if (timeline == nullptr) {
-            faults.push_back(spec.file + ": no timeline");
-            continue;
-        }
-        for (const std::string& name : spec.names) {
-            int start = 0, end = 0;
-            if (!timeline->animationRange(name, start, end))
-                faults.push_back(spec.file + ": no animation \"" + name + "\"");
-            else if (end <= start)
-                faults.push_back(spec.file + ": animation \"" + name + "\" is empty");
-        }
-        for (const auto& range : spec.ranges) {
-            if (range.second > timeline->duration())
-                faults.push_back(spec.file + ": range " + std::to_string(range.first) + "-" +
-                                 std::to_string(range.second) + " past the duration " +
-                                 std::to_string(timeline->duration()));
-        }
-    }
+    const std::vector<std::string> faults = timelineFaults(timelineTable());
     EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
@@ -418,7 +240,7 @@ TEST_F(LevelContentTest, TimelinesHoldTheRangesTheCodePlays) {
 // shows frames the sheets hold.
 TEST_F(LevelContentTest, TimelineTracksFindTheirNodesAndFrames) {
     std::vector<std::string> faults;
-    for (const auto& entry : fs::directory_iterator(fs::path(contentDir) / "res")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(contentDir()) / "res")) {
         if (entry.path().extension() != ".json") continue;
         const std::string file = "res/" + entry.path().stem().string() + ".csb";
         engine::Node* root = load(file);
@@ -449,21 +271,13 @@ TEST_F(LevelContentTest, ParticleFilesExist) {
         if (children != n.MemberEnd() && children->value.IsArray())
             for (const auto& c : children->value.GetArray()) collect(c);
     };
-    for (const auto& entry : fs::directory_iterator(fs::path(contentDir) / "res")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(contentDir()) / "res")) {
         if (entry.path().extension() != ".json") continue;
         rapidjson::Document doc;
         doc.Parse(engine::FileLayer::instance().readString("res/" + entry.path().filename().string()).c_str());
         if (doc.IsObject() && doc.HasMember("root")) collect(doc["root"]);
     }
-    std::vector<std::string> faults;
-    for (const std::string& file : files) {
-        engine::LogCapture capture;
-        engine::ParticleSystem* system = engine::ParticleSystem::create(file);
-        if (system == nullptr || !system->fileLoaded())
-            faults.push_back(file + ": does not load");
-        else if (!system->textureFile().empty() && !engine::FileLayer::instance().exists(system->textureFile()))
-            faults.push_back(file + ": no picture " + system->textureFile());
-    }
+    const std::vector<std::string> faults = particleFaults(files);
     EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 

@@ -3,10 +3,6 @@
 // and bubble kinds, levels that can be played and chapters that reach them.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -18,6 +14,7 @@
 
 #include <rapidjson/document.h>
 
+#include "ContentChecks.h"
 #include "config/Config.h"
 #include "engine/FileLayer.h"
 #include "engine/Log.h"
@@ -25,6 +22,8 @@
 #include "model/User.h"
 
 namespace {
+
+using contenttest::joined;
 
 const char* const kBaseKeys[] = {
     "vit_max", "vit_cd", "vit_cd_num", "world_gracity_y", "bubble_radius", "coloumn_max",
@@ -131,12 +130,6 @@ void checkKeys(const rapidjson::Value& obj, const std::vector<std::pair<const ch
     }
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::ostringstream out;
-    for (const std::string& line : lines) out << "\n  " << line;
-    return out.str();
-}
-
 bool isBase(const std::string& id) { return id.size() == 1 && id[0] >= '1' && id[0] <= '5'; }
 
 // Neighbour cells of the hexagonal board (odd rows shifted right).
@@ -176,68 +169,13 @@ std::vector<std::pair<std::string, std::vector<stRewardInfo>>> allRewardLists() 
     return out;
 }
 
-void removeTree(const std::string& path) {
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "/" + name;
-            struct stat st {};
-            if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                removeTree(child);
-            } else {
-                unlink(child.c_str());
-            }
-        }
-        closedir(dir);
-    }
-    rmdir(path.c_str());
-}
-
 // Loads the whole pack once per test program: a fresh install's launch.
-class ContentTest : public ::testing::Test {
+class ContentTest : public contenttest::ContentSuite {
 protected:
-    static void SetUpTestSuite() {
-        const char* content = std::getenv("BUBBLE_CONTENT");
-        contentDir = content != nullptr ? content : "";
-        char pattern[] = "/tmp/bubble-content-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dataDir = made != nullptr ? made : "";
-
-        engine::LogCapture capture;
-        engine::FileLayer::instance().reset();
-        engine::FileLayer::instance().setRoot(contentDir);
-        engine::FileLayer::instance().addSearchPath("gres");
-        engine::Settings::instance().open(dataDir);
-        Config::resetForTests();
-        Config::initLoading();
-        for (const engine::LogLine& line : capture.lines()) {
-            if (line.level == engine::LogLevel::Error) errors.push_back("[" + line.tag + "] " + line.message);
-        }
-    }
-
-    static void TearDownTestSuite() {
-        Config::resetForTests();
-        engine::Settings::instance().close();
-        engine::FileLayer::instance().reset();
-        if (!dataDir.empty()) removeTree(dataDir);
-    }
-
-    void SetUp() override {
-        ASSERT_FALSE(contentDir.empty()) << "BUBBLE_CONTENT names no content folder";
-        ASSERT_FALSE(dataDir.empty()) << "no temporary data folder";
-    }
-
-    static std::string contentDir;
-    static std::string dataDir;
-    static std::vector<std::string> errors;
+    static void SetUpTestSuite() { openContent(false); }
 };
 
-std::string ContentTest::contentDir;
-std::string ContentTest::dataDir;
-std::vector<std::string> ContentTest::errors;
-
-TEST_F(ContentTest, LoadsWithoutAnError) { EXPECT_TRUE(errors.empty()) << joined(errors); }
+TEST_F(ContentTest, LoadsWithoutAnError) { EXPECT_TRUE(loadErrors.empty()) << joined(loadErrors); }
 
 TEST_F(ContentTest, TablesKeepTheKeyContract) {
     std::vector<std::string> faults;

@@ -132,8 +132,8 @@ TEST_F(BossTest, HitsSpawnsAndDefeat) {
               static_cast<int>(1000.0f * (bonus / 100.0f) + 1000.0f));
 
     // The level is over: what is left, the limbs included, falls.
-    ASSERT_TRUE(stepUntil([this] { return layer->gameState == kStateOver; }, 10));
-    ASSERT_TRUE(stepUntil([this] { return leftLimb->getState() == kBubbleDrop; }, 10));
+    ASSERT_TRUE(framesUntil([this] { return layer->gameState == kStateOver; }, 10));
+    ASSERT_TRUE(framesUntil([this] { return leftLimb->getState() == kBubbleDrop; }, 10));
     EXPECT_EQ(boss->getParent(), nullptr);
 
     // A limb that runs its function now has no boss left to hurt.

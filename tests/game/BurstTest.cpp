@@ -170,7 +170,7 @@ TEST_F(BurstTest, CutLooseBubblesFallIntoTheJarsAndScore) {
     for (std::size_t i = 0; i + 1 < layer->logic->clearList.size(); ++i) {
         bursts += withBurstBonus(layer->logic->clearList[i]->getClearScore());
     }
-    ASSERT_TRUE(stepUntil([this] { return !layer->logic->fallList.empty(); }, 20));
+    ASSERT_TRUE(framesUntil([this] { return !layer->logic->fallList.empty(); }, 20));
     // Cut loose in one frame: each falls as a body of its own, off the grid.
     EXPECT_EQ(layer->logic->fallList.size(), below.size());
     for (ItemBubble* x : below) {
@@ -191,7 +191,7 @@ TEST_F(BurstTest, CutLooseBubblesFallIntoTheJarsAndScore) {
     EXPECT_EQ(soundCount("audio/Kivra2_good_dance.mp3"), 1);
 
     // Every one lands in a jar and is caught once.
-    ASSERT_TRUE(stepUntil([this] { return layer->logic->fallList.empty(); }, 600)) << "still falling";
+    ASSERT_TRUE(framesUntil([this] { return layer->logic->fallList.empty(); }, 600)) << "still falling";
     int caught = 0;
     int jarScore = 0;
     float jarPower = 0.0f;
@@ -251,7 +251,7 @@ TEST_F(BurstTest, ACutLooseBubbleThatRunsItsFunctionBurstsInPlace) {
     ASSERT_EQ(bird->infoRef().drop, 1);
     ItemBubble* shot = place(group, 2, 3);
     layer->dealBubbleFunc(shot, nullptr);
-    ASSERT_TRUE(stepUntil([&] { return bird->getState() == kBubbleClear; }, 20));
+    ASSERT_TRUE(framesUntil([&] { return bird->getState() == kBubbleClear; }, 20));
     EXPECT_EQ(bird->getPhysicsBody(), nullptr);
     EXPECT_FALSE(layer->logic->fallList.contains(bird.get()));
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-using leveltest::PostCounter;
+using leveltest::PostLog;
 
 class FormTipsTest : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ TEST_F(FormTipsTest, EachTipTypePlaysItsSegmentAndPostsOnceAtItsEnd) {
                                  {6, 750, 885}};
     for (const SegmentCase& c : cases) {
         SCOPED_TRACE("tip type " + std::to_string(c.type));
-        PostCounter posts("TouchTips");
+        PostLog posts("TouchTips");
         FormTips* tip = FormTips::create(c.type, 30);
         ASSERT_NE(tip, nullptr);
         scene->addChild(tip);
@@ -97,7 +97,7 @@ TEST_F(FormTipsTest, ReadySoundAfterTheWaitOnlyWithSoundOn) {
         SCOPED_TRACE(sound ? "sound on" : "sound off");
         engine::Audio::instance().reset();
         Config::_isPlaySound = sound;
-        PostCounter posts("TouchTips");
+        PostLog posts("TouchTips");
         scene->addChild(FormTips::create(4, 0));
         frames(23);  // 0.575 s
         EXPECT_EQ(readySounds(), 0);
@@ -123,7 +123,7 @@ TEST_F(FormTipsTest, TheGoalValueChangesNothing) {
 TEST_F(FormTipsTest, ATypeWithoutASegmentPostsAfterItsWaitAndRemovesItself) {
     for (int type : {5, 7, -1}) {
         SCOPED_TRACE("tip type " + std::to_string(type));
-        PostCounter posts("TouchTips");
+        PostLog posts("TouchTips");
         FormTips* tip = FormTips::create(type, 0);
         ASSERT_NE(tip, nullptr);
         engine::RefPtr<FormTips> keep(tip);

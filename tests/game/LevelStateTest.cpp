@@ -384,7 +384,7 @@ TEST_F(LevelStateTest, AShieldRevivesTheFirstLossForFreeAndOnlyOnce) {
     Config::_checkItem = {item("shield"), item("upball"), item("shield")};
     ASSERT_NE(start(1, 1), nullptr);
     ASSERT_TRUE(toPlay());
-    PostCounter revives("SureRevive");
+    PostLog revives("SureRevive");
     const int shots = layer->shotsLeft;
     layer->shotsLeft = 0;
     frames(1);

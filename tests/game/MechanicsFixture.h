@@ -9,26 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "ContentSheets.h"
-#include "JavaStandIn.h"
+#include "GameTestEnv.h"
 #include "config/Config.h"
 #include "engine/Audio.h"
-#include "engine/Clock.h"
-#include "engine/FileLayer.h"
-#include "engine/Log.h"
-#include "engine/NotificationCenter.h"
-#include "engine/Random.h"
-#include "engine/Ref.h"
 #include "engine/Scene.h"
-#include "engine/SceneRunner.h"
-#include "engine/Settings.h"
-#include "engine/SpriteFrame.h"
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
@@ -37,29 +25,9 @@
 
 namespace mechtest {
 
-constexpr double kFrame = 0.025;
+using gametest::kFrame;
 constexpr int kLevelId = 9001;  // not in the sample table
 constexpr double kPi = 3.14159265358979323846;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bubble-mech-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // A level record: each text row is one board row of one-character cells ("0" empty).
 // No descent, no limits, and `visible` rows kept in view (with rows == visible + 1 the
@@ -80,44 +48,19 @@ inline stLevelInfo levelRecord(const std::vector<std::string>& rows, int visible
     return level;
 }
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public gametest::GameTest {
 protected:
-    void SetUp() override {
-        const char* content = std::getenv("BUBBLE_CONTENT");
-        ASSERT_NE(content, nullptr) << "BUBBLE_CONTENT names no content folder";
-        ASSERT_FALSE(data_.path().empty());
-        runner().reset();
-        engine::NotificationCenter::instance().clear();
-        Config::resetForTests();
-        engine::FileLayer::instance().reset();
-        engine::FileLayer::instance().setRoot(content);
-        engine::FileLayer::instance().addSearchPath("gres");
-        ASSERT_TRUE(engine::Settings::instance().open(data_.path()));
-        engine::Clock::setFixed(19700LL * 86400 + 1234);
-        engine::Random::seed(11);
-        standIn_.install();
-        if (engine::SpriteFrameCache::instance().get("error.png") == nullptr) contentsheets::registerAll();
-        Config::initLoading();
-        Config::_isNewbie = false;
-        Config::_isPlaySound = true;
-        Config::_checkItem.clear();
-        engine::Audio::instance().clearCalls();
-    }
+    LevelTest() : GameTest(options()) {}
 
-    void TearDown() override {
-        runner().reset();
-        engine::NotificationCenter::instance().clear();
-        engine::AutoreleasePool::drain();
-        Config::resetForTests();
-        engine::Settings::instance().close();
-        standIn_.uninstall();
-        engine::FileLayer::instance().reset();
-        engine::Clock::useSystem();
+    // The sheets stay registered from test to test: every level here reads the same ones.
+    static gametest::EnvOptions options() {
+        gametest::EnvOptions o;
+        o.keepCaches = true;
+        o.seed = 11;
+        return o;
     }
 
 public:
-    static engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
-
     // The level scene of a record made by the test (kLevelId) or of a sample level.
     NewGameLayer* start(const stLevelInfo& record, int chapter = 1) {
         Config::_levelInfoConfig[record.id] = record;
@@ -127,30 +70,16 @@ public:
         engine::Scene* scene = NewGameLayer::createScene(chapter, level, kGameStory);
         if (scene == nullptr) return nullptr;
         runner().run(scene);
-        layer = nullptr;
-        for (engine::Node* child : scene->getChildren()) {
-            if (auto* l = dynamic_cast<NewGameLayer*>(child)) layer = l;
-        }
+        layer = find<NewGameLayer>(scene);
         return layer;
     }
 
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) runner().step(kFrame);
-    }
-    // Steps until the condition holds (checked before each frame); false on time-out.
-    static bool stepUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            runner().step(kFrame);
-        }
-        return done();
-    }
 
     // From the start through the intro and the start tip into play; then the board's
     // catch-up scroll is let settle.
     void play() {
         ASSERT_NE(layer, nullptr);
-        ASSERT_TRUE(stepUntil([this] { return layer->gameState == kStateReady; }, 800)) << "never ready";
+        ASSERT_TRUE(framesUntil([this] { return layer->gameState == kStateReady; }, 800)) << "never ready";
         runner().touchBegan(engine::Vec2(360.0f, 1000.0f));
         runner().touchCancelled(engine::Vec2(360.0f, 1000.0f));
         ASSERT_EQ(layer->gameState, kStatePlay);
@@ -166,7 +95,7 @@ public:
             last = now;
         }
         // The launcher's deal cooldown after the start is over too.
-        stepUntil([this] { return layer->frog->getShoot(); }, 40);
+        framesUntil([this] { return layer->frog->getShoot(); }, 40);
     }
 
     // World position of the launch point.
@@ -191,7 +120,7 @@ public:
     }
     // Steps until no shot is in flight.
     bool land(int maxFrames = 200) {
-        return stepUntil([this] { return layer->logic->shootList.empty(); }, maxFrames);
+        return framesUntil([this] { return layer->logic->shootList.empty(); }, maxFrames);
     }
 
     // A board bubble of the id put straight into the cell, as the set-up does.
@@ -233,11 +162,6 @@ public:
     }
 
     NewGameLayer* layer = nullptr;
-    engine::LogCapture log;
-
-private:
-    TempDir data_;
-    JavaStandIn standIn_;
 };
 
 inline std::string str(const stRowCol& c) { return "(" + std::to_string(c.row) + "," + std::to_string(c.col) + ")"; }

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "config/Config.h"
 #include "engine/FileLayer.h"
 #include "engine/Layout.h"
@@ -31,26 +29,6 @@ namespace piecestest {
 constexpr double kFrame = 0.025;
 constexpr float kRadius = 30.0f;
 constexpr int kColumns = 10;
-
-class TempRoot {
-public:
-    TempRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bubble-pieces-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-    }
-    ~TempRoot() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempRoot(const TempRoot&) = delete;
-    TempRoot& operator=(const TempRoot&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // A bubble layout: "back" of 60 x 60 with a sprite "item".
 inline std::string bubbleLayout(const std::string& name) {
@@ -134,9 +112,7 @@ protected:
     }
     // Writes a resource file; ".csb"/".gui" layouts are read from their ".json".
     void writeFile(const std::string& relative, const std::string& text) {
-        std::filesystem::path p = std::filesystem::path(root_.path()) / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
+        root_.write(relative, text);
         engine::LayoutLoader::clearCache();
     }
 
@@ -187,7 +163,7 @@ protected:
     engine::LogCapture log;
 
 private:
-    TempRoot root_;
+    TempDir root_;
 };
 
 inline std::string str(const stRowCol& c) { return "(" + std::to_string(c.row) + "," + std::to_string(c.col) + ")"; }

@@ -112,7 +112,7 @@ TEST_F(ShootingTest, ShotsReflectAtTheWallsAndSnapUnderTheirContact) {
         // Back to the board of three rows for the next case.
         layer->logic->removeBubble(flyer);
         flyer->removeFromParent();
-        stepUntil([this] { return layer->frog->getShoot(); }, 20);
+        framesUntil([this] { return layer->frog->getShoot(); }, 20);
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(ShootingTest, ReleaseRules) {
 
     // A cancelled touch fires nothing.
     ASSERT_TRUE(land());
-    stepUntil([this] { return layer->frog->getShoot(); }, 20);
+    framesUntil([this] { return layer->frog->getShoot(); }, 20);
     runner().touchBegan(aimPoint(0.0f));
     runner().touchCancelled(aimPoint(0.0f));
     EXPECT_TRUE(layer->logic->shootList.empty());
@@ -321,7 +321,7 @@ TEST_F(ShootingTest, ProgressBarAndWarning) {
 TEST_F(ShootingTest, AnEmptyGridShowsTheProgressBarFull) {
     stLevelInfo empty = levelRecord({}, 9);
     ASSERT_NE(start(empty), nullptr);
-    ASSERT_TRUE(stepUntil([this] { return layer->gameState == kStateReady; }, 800));
+    ASSERT_TRUE(framesUntil([this] { return layer->gameState == kStateReady; }, 800));
     runner().touchBegan(Vec2(360.0f, 1000.0f));
     runner().touchCancelled(Vec2(360.0f, 1000.0f));
     frames(1);
@@ -339,7 +339,7 @@ TEST_F(ShootingTest, TheTimedMatchInsertsRowsWhileTheTopRowIsRowZero) {
         if (auto* l = dynamic_cast<NewGameLayer*>(child)) layer = l;
     }
     ASSERT_NE(layer, nullptr);
-    ASSERT_TRUE(stepUntil([this] { return layer->gameState == kStateReady; }, 800));
+    ASSERT_TRUE(framesUntil([this] { return layer->gameState == kStateReady; }, 800));
     runner().touchBegan(Vec2(360.0f, 1000.0f));
     runner().touchCancelled(Vec2(360.0f, 1000.0f));
     ASSERT_EQ(layer->gameState, kStatePlay);

@@ -151,9 +151,11 @@ TEST_F(BoxFailReviveTest, RestartOpensTheMapWithTheSameStageEntry) {
     BoxFail* box = openOverLevel<BoxFail>();
     engine::Scene* scene = runner().runningScene();
     box->onRetryClick(nullptr);
-    seconds(0.5);
+    // 0.52 s, not the 0.5 s of continue: the replacement is called in frame 21 and
+    // applied at the start of frame 22.
+    seconds(0.525);
     EXPECT_EQ(runner().runningScene(), scene);
-    seconds(0.05);
+    frames(1);
     ASSERT_NE(runner().runningScene(), scene);
     auto* map = dynamic_cast<FormStage*>(runner().runningScene()->getChildByTag(100));
     ASSERT_NE(map, nullptr);

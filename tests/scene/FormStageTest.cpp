@@ -151,9 +151,10 @@ TEST_F(FormStageTest, ArrowOpensTheNeighbouringMapOnceThroughTheMask) {
     map->switchChapter(nullptr, 1);  // a second tap while the mask closes
     EXPECT_EQ(count<BoxChange>(map), 1);
 
-    seconds(0.5);
+    // 0.52 s: the replacement is called in frame 21 and applied at the start of frame 22.
+    seconds(0.525);
     EXPECT_EQ(runner().runningScene(), old);
-    seconds(0.05);
+    frames(1);
     ASSERT_NE(runner().runningScene(), old);
     FormStage* next = find<FormStage>();
     ASSERT_NE(next, nullptr);

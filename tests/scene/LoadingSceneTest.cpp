@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ContentSheets.h"
-#include "MapTestEnv.h"
+#include "GameTestEnv.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "engine/Timeline.h"
@@ -19,50 +19,20 @@ namespace {
 // 0.02 s frames make 0.5 s and 0.52 s whole numbers of frames (25 and 26).
 constexpr double kDt = 0.02;
 
-class LoadingSceneTest : public ::testing::Test {
+// The loading scene runs the loading sequence and registers the sheets itself.
+class LoadingSceneTest : public gametest::GameTest {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(data_.path().empty());
-        runner().reset();
-        engine::NotificationCenter::instance().clear();
-        Config::resetForTests();
-        Config::_saveKey = BUBBLE_PROFILE_KEY;
-        engine::JavaCall::clearInProcess();
-        engine::FileLayer::instance().reset();
-        engine::FileLayer::instance().setRoot(maptest::contentRoot());
-        engine::FileLayer::instance().addSearchPath("gres");
-        engine::LayoutLoader::clearCache();
-        engine::SpriteFrameCache::instance().clear();
-        engine::TextureCache::instance().clear();
-        // Requests decoded at once, completed in request order in the next frame.
-        engine::TextureCache::instance().setSynchronousAsync(true);
-        ASSERT_TRUE(engine::Settings::instance().open(data_.path()));
-        engine::Clock::setFixed(maptest::kNow);
-        standIn_.install();
-        engine::Audio::instance().reset();
+    LoadingSceneTest() : GameTest(options()) {}
+
+    static gametest::EnvOptions options() {
+        gametest::EnvOptions o;
+        o.tables = false;
+        o.sheets = false;
+        o.textures = true;
+        return o;
     }
 
-    void TearDown() override {
-        engine::TextureCache::instance().cancelAsync();
-        engine::TextureCache::instance().setSynchronousAsync(false);
-        runner().reset();
-        engine::NotificationCenter::instance().clear();
-        engine::AutoreleasePool::drain();
-        Config::resetForTests();
-        standIn_.uninstall();
-        engine::Settings::instance().close();
-        engine::JavaCall::clearInProcess();
-        engine::LayoutLoader::clearCache();
-        engine::SpriteFrameCache::instance().clear();
-        engine::TextureCache::instance().clear();
-        engine::FileLayer::instance().reset();
-        engine::Clock::useSystem();
-    }
-
-    static engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) runner().step(kDt);
-    }
+    static void frames(int n) { GameTest::frames(n, kDt); }
 
     // Runs the first scene as the launch does; returns its layer.
     LoadingScene* launch() {
@@ -85,12 +55,6 @@ protected:
         for (engine::Node* child : node->getChildren()) n += dynamic_cast<BoxChange*>(child) != nullptr ? 1 : 0;
         return n;
     }
-
-    JavaStandIn standIn_;
-    engine::LogCapture log;
-
-private:
-    maptest::TempDir data_;
 };
 
 TEST_F(LoadingSceneTest, CreationRunsTheLoadingSequenceAndRequestsEverySheet) {
@@ -132,7 +96,7 @@ TEST_F(LoadingSceneTest, EachLayoutIsChosenByTheClockSeed) {
     std::set<std::string> seen;
     std::string first;
     for (int64_t t = 0; t < 12; ++t) {
-        engine::Clock::setFixed(maptest::kNow + t);
+        engine::Clock::setFixed(gametest::kNow + t);
         engine::RefPtr<LoadingScene> layer(LoadingScene::create());
         ASSERT_TRUE(layer);
         seen.insert(layer->layoutFile());
@@ -140,7 +104,7 @@ TEST_F(LoadingSceneTest, EachLayoutIsChosenByTheClockSeed) {
         engine::TextureCache::instance().cancelAsync();
     }
     EXPECT_EQ(seen.size(), 3u);
-    engine::Clock::setFixed(maptest::kNow);
+    engine::Clock::setFixed(gametest::kNow);
     engine::RefPtr<LoadingScene> again(LoadingScene::create());
     EXPECT_EQ(again->layoutFile(), first);
     expectNoErrors();  // every layout loads

@@ -1,107 +1,39 @@
 // Shared by the map, bar and dialog tests: the real sample content loaded through the
 // game's own loading sequence, stored settings in a temporary folder, the in-process Java
-// side, a fixed clock and seed, and helpers to run a screen, step time and tap buttons
+// side, a fixed clock, and helpers to run a screen, step time and tap buttons
 // through the touch path.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "BuildSettings.h"
-#include "ContentSheets.h"
-#include "JavaStandIn.h"
+#include "GameTestEnv.h"
 #include "config/Config.h"
-#include "engine/Audio.h"
-#include "engine/Clock.h"
-#include "engine/FileLayer.h"
-#include "engine/JavaCall.h"
 #include "engine/Label.h"
-#include "engine/Layout.h"
 #include "engine/Log.h"
-#include "engine/NotificationCenter.h"
-#include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "engine/SceneRunner.h"
 #include "engine/Settings.h"
-#include "engine/SpriteFrame.h"
 #include "engine/Widget.h"
 #include "model/User.h"
 #include "scene/BoxTop.h"
 
 namespace maptest {
 
-constexpr double kFrame = 0.025;
-constexpr int64_t kNow = 19700LL * 86400 + 1234;
+using gametest::contentRoot;
+using gametest::kFrame;
+using gametest::kNow;
+using gametest::PostLog;
 
-inline std::string contentRoot() {
-    const char* env = std::getenv("BUBBLE_CONTENT");
-    if (env != nullptr && *env != '\0') return env;
-    std::filesystem::path here(__FILE__);
-    return (here.parent_path().parent_path().parent_path() / "content").string();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bubble-map-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Keeps the objects of one notification's posts.
-class PostLog {
-public:
-    explicit PostLog(const std::string& name) {
-        engine::NotificationCenter::instance().addObserver(this, name, [this](engine::Ref* o) { objects.push_back(o); });
-    }
-    ~PostLog() { engine::NotificationCenter::instance().removeAllObservers(this); }
-    PostLog(const PostLog&) = delete;
-    PostLog& operator=(const PostLog&) = delete;
-    std::vector<engine::Ref*> objects;
-};
-
-class MapTest : public ::testing::Test {
+class MapTest : public gametest::GameTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(data_.path().empty());
-        runner().reset();
-        engine::NotificationCenter::instance().clear();
-        Config::resetForTests();
-        Config::_saveKey = BUBBLE_PROFILE_KEY;
-        engine::JavaCall::clearInProcess();
-        engine::FileLayer::instance().reset();
-        engine::FileLayer::instance().setRoot(contentRoot());
-        engine::FileLayer::instance().addSearchPath("gres");
-        engine::LayoutLoader::clearCache();
-        engine::SpriteFrameCache::instance().clear();
-        ASSERT_TRUE(engine::Settings::instance().open(data_.path()));
-        engine::Clock::setFixed(kNow);
-        standIn_.install();
-        Config::initLoading();
-        contentsheets::registerAll();
-        Config::_isNewbie = false;
-        Config::_isPlaySound = true;
-        Config::_checkItem.clear();
+        ASSERT_NO_FATAL_FAILURE(GameTest::SetUp());
         Config::_drop_num = 0;
         BoxTop::resetCountdown();
-        engine::Audio::instance().reset();
         initialProfile_ = settings().getString(profileKey(), "");
     }
 
@@ -114,23 +46,9 @@ protected:
             for (const std::string& part : allowedErrors_) allowed = allowed || line.message.find(part) != std::string::npos;
             if (!allowed) ADD_FAILURE() << "unexpected error [" << line.tag << "] " << line.message;
         }
-        runner().reset();
-        engine::NotificationCenter::instance().clear();
-        engine::AutoreleasePool::drain();
-        Config::resetForTests();
+        GameTest::TearDown();
         BoxTop::resetCountdown();
-        standIn_.uninstall();
-        engine::Settings::instance().close();
-        engine::JavaCall::clearInProcess();
-        engine::LayoutLoader::clearCache();
-        engine::SpriteFrameCache::instance().clear();
-        engine::FileLayer::instance().reset();
-        engine::Clock::useSystem();
     }
-
-    static engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
-    static engine::Settings& settings() { return engine::Settings::instance(); }
-    static User* user() { return Config::getUser(); }
 
     // Runs a new scene holding the node (a screen or a dialog); returns the node.
     template <class T>
@@ -144,37 +62,7 @@ protected:
         return node;
     }
 
-    static void frames(int n, double dt = kFrame) {
-        for (int i = 0; i < n; ++i) runner().step(dt);
-    }
     static void seconds(double s) { frames(static_cast<int>(s / kFrame + 0.5)); }
-    // Steps until the condition holds; false when it did not within maxFrames.
-    static bool framesUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            runner().step(kFrame);
-        }
-        return done();
-    }
-
-    // The first node of the class in the running scene, depth-first.
-    template <class T>
-    static T* find(engine::Node* from = nullptr) {
-        if (from == nullptr) from = runner().runningScene();
-        if (from == nullptr) return nullptr;
-        if (auto* hit = dynamic_cast<T*>(from)) return hit;
-        for (engine::Node* child : from->getChildren()) {
-            if (T* hit = find<T>(child)) return hit;
-        }
-        return nullptr;
-    }
-    template <class T>
-    static int count(engine::Node* from) {
-        if (from == nullptr) return 0;
-        int n = dynamic_cast<T*>(from) != nullptr ? 1 : 0;
-        for (engine::Node* child : from->getChildren()) n += count<T>(child);
-        return n;
-    }
 
     // A tap at the node's world centre through the touch path.
     static void tap(engine::Node* node) {
@@ -211,11 +99,6 @@ protected:
         for (int stage : Config::getChapters(chapter).stages) user()->setStageStar(stage, n);
     }
 
-    // The profile as a new launch reads it back.
-    static User* relaunch() {
-        Config::destroyUser();
-        return Config::getUser();
-    }
     // The profile of the first launch again, with the stamina cap the loading sequence sets.
     User* freshProfile() {
         settings().setString(profileKey(), initialProfile_);
@@ -236,13 +119,8 @@ protected:
     // An error line containing the text does not fail the test.
     void allowError(const std::string& part) { allowedErrors_.push_back(part); }
 
-    JavaStandIn standIn_;
-    engine::LogCapture log;
     std::vector<std::string> allowedErrors_;
     std::string initialProfile_;
-
-private:
-    TempDir data_;
 };
 
 }  // namespace maptest

@@ -99,8 +99,27 @@ std::string stripTrailingSlashes(std::string p) {
     return p;
 }
 
+// True when every component is a plain name (no "", "." or ".."): the path is its own
+// normal form.
+bool isPlainRelative(const std::string& rel) {
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        const size_t len = end - start;
+        if (len == 0 || (rel[start] == '.' && (len == 1 || (len == 2 && rel[start + 1] == '.')))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // Lexically normalised relative path; false when it climbs above its start.
 bool normaliseRelative(const std::string& rel, std::string& out) {
+    // Most names come in normal form already; they need no splitting.
+    if (isPlainRelative(rel)) {
+        out = rel;
+        return true;
+    }
     std::vector<std::string> parts;
     size_t i = 0;
     while (i <= rel.size()) {
@@ -125,8 +144,12 @@ bool normaliseRelative(const std::string& rel, std::string& out) {
 
 std::string join(const std::string& base, const std::string& rel) {
     if (base.empty()) return rel;
-    if (base.back() == '/') return base + rel;
-    return base + "/" + rel;
+    std::string out;
+    out.reserve(base.size() + 1 + rel.size());
+    out += base;
+    if (base.back() != '/') out += '/';
+    out += rel;
+    return out;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -217,26 +240,26 @@ ReadResult readRegularFile(const std::string& path, std::string& out) {
 
 std::string FileLayer::readBytes(const std::string& relative) {
     if (relative.empty()) return std::string();
-    std::vector<std::string> candidates;
+    std::string data;
+    ReadResult result = ReadResult::Missing;
+    // Each candidate in lookup order; a later one is only built when the earlier is missing.
+    auto attempt = [&data, &result](const std::string& path) {
+        result = readRegularFile(path, data);
+        if (result == ReadResult::Failed) logError(kTag, "cannot read \"%s\"", path.c_str());
+        return result != ReadResult::Missing;
+    };
     if (isAbsolute(relative)) {
-        candidates.push_back(relative);
+        attempt(relative);
     } else {
         std::string rel;
         if (!normaliseRelative(relative, rel) || rel.empty()) {
             logWarn(kTag, "refused path \"%s\": outside the resource root", relative.c_str());
             return std::string();
         }
-        candidates.push_back(join(root_, rel));
-        for (const std::string& sp : searchPaths_) candidates.push_back(join(isAbsolute(sp) ? sp : join(root_, sp), rel));
-    }
-    std::string data;
-    ReadResult result = ReadResult::Missing;
-    for (const std::string& path : candidates) {
-        result = readRegularFile(path, data);
-        if (result == ReadResult::Ok) break;
-        if (result == ReadResult::Failed) {
-            logError(kTag, "cannot read \"%s\"", path.c_str());
-            return std::string();
+        if (!attempt(join(root_, rel))) {
+            for (const std::string& sp : searchPaths_) {
+                if (attempt(join(isAbsolute(sp) ? sp : join(root_, sp), rel))) break;
+            }
         }
     }
     if (result != ReadResult::Ok) return std::string();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeNode.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
@@ -16,21 +17,7 @@ namespace coretest {
 
 constexpr double kFrame = 0.025;
 
-// Calls onDeath from its destructor (observable death timing).
-class Probe : public engine::Node {
-public:
-    static Probe* create(std::function<void()> onDeath = {}) {
-        auto* p = engine::createAutoreleased<Probe>();
-        p->onDeath_ = std::move(onDeath);
-        return p;
-    }
-    ~Probe() override {
-        if (onDeath_) onDeath_();
-    }
-
-private:
-    std::function<void()> onDeath_;
-};
+using testsupport::Probe;
 
 class RunnerTest : public ::testing::Test {
 protected:

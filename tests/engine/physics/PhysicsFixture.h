@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProbeNode.h"
 #include "engine/Physics.h"
 #include "engine/Scene.h"
 #include "engine/SceneRunner.h"
@@ -41,21 +42,7 @@ inline void applyMasks(PhysicsBody* body, const Masks& m) {
     body->setContactTestBitmask(m.contactTest);
 }
 
-// Calls onDeath from its destructor.
-class Probe : public Node {
-public:
-    static Probe* create(std::function<void()> onDeath = {}) {
-        auto* p = engine::createAutoreleased<Probe>();
-        p->onDeath_ = std::move(onDeath);
-        return p;
-    }
-    ~Probe() override {
-        if (onDeath_) onDeath_();
-    }
-
-private:
-    std::function<void()> onDeath_;
-};
+using testsupport::Probe;
 
 struct Contact {
     int tagA;

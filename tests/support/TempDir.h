@@ -1,5 +1,6 @@
 #pragma once
-// A fresh directory under the system temp folder, removed with everything in it.
+// A fresh directory under the system temp folder, removed with everything in it;
+// path() is empty when it could not be made.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,8 +8,8 @@
 
 class TempDir {
 public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "svc-test-XXXXXX").string();
+    explicit TempDir(const std::string& prefix = "bubble-test") {
+        std::string templ = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         char* made = ::mkdtemp(&templ[0]);
         path_ = made ? made : "";
     }
