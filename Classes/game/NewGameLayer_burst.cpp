@@ -304,8 +304,10 @@ void NewGameLayer::runBubblesDrop(RefVector<ItemBubble>& list) {
         bubble->setLocalZOrder(2);
         bubble->setVisible(true);
         addDropBubblePhysics(bubble.get(), Vec2(0.0f, 0.0f));
-        checkLimit(bubble->infoRef().idStr);
+        // Off the grid first: while it is still listed, its own colour always counts as
+        // present and a colour whose last bubbles fall would never be retired.
         logic->removeBubble(bubble.get());
+        checkLimit(bubble->infoRef().idStr);
     }
 }
 

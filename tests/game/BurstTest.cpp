@@ -215,6 +215,28 @@ TEST_F(BurstTest, CutLooseBubblesFallIntoTheJarsAndScore) {
     EXPECT_EQ(soundCount("audio/Kivra2_drop.mp3"), caught);
 }
 
+TEST_F(BurstTest, AColourWhoseLastBubblesFallIsNoLongerDealt) {
+    // Two bubbles of a colour hang from a group; nothing else on the board has that colour.
+    for (int c = 3; c <= 4; ++c) place(group, 1, c);
+    engine::RefVector<ItemBubble> below;
+    below.pushBack(place(hanging, 2, 3));
+    below.pushBack(place(hanging, 2, 4));
+    ItemBubble* shot = place(group, 1, 2);
+    layer->frog->setLimits({top, group, hanging});
+    layer->frog->replaceBubble(hanging, 1);
+
+    layer->dealBubbleFunc(shot, nullptr);
+    ASSERT_TRUE(framesUntil([this] { return !layer->logic->fallList.empty(); }, 20));
+    for (ItemBubble* x : below) ASSERT_EQ(x->getState(), kBubbleDrop);
+
+    // The fallen colour is retired and its queued bubble re-dealt; the board's colour stays.
+    const std::vector<std::string> limits = layer->frog->getLimits();
+    EXPECT_EQ(std::find(limits.begin(), limits.end(), hanging), limits.end());
+    EXPECT_NE(std::find(limits.begin(), limits.end(), top), limits.end());
+    EXPECT_NE(layer->frog->getBubbleQueue()[1], hanging);
+    EXPECT_NE(layer->frog->getReadyBubble()->infoRef().idStr, hanging);
+}
+
 TEST_F(BurstTest, AJarCatchesABubbleOnce) {
     engine::RefPtr<ItemBubble> b(place(hanging, 1, 4));
     layer->logic->removeBubble(b.get());
