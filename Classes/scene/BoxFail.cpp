@@ -51,13 +51,7 @@ bool BoxFail::init() {
     back = mapui::child(root, "back");
     mapui::bind(mapui::child(back, "video"), [this](engine::Ref* sender) { showVideoAd(sender); });
 
-    timeline = engine::LayoutLoader::createTimeline(kLayout);
-    if (timeline != nullptr) {
-        root->runAction(timeline);
-        timeline->gotoFrameAndPlay(0, 50, false);
-        engine::Timeline* t = timeline;
-        timeline->setLastFrameCallFunc([t] { t->gotoFrameAndPlay(200, 250, true); });
-    }
+    timeline = mapui::playOpening(root, kLayout, 50, 200, 250);
     mapui::playSound("audio/Kivra2_lose.mp3");
 
     mapui::addSettingInt(mapui::taskKey(5), Config::_drop_num);

@@ -101,11 +101,7 @@ bool BoxStage::init(int chapterId, int stage) {
 
     momo = addCharacter(mapui::child(layout, "cover"), "res/ani_kivra_momo_1.csb", Vec2(420.0f, 1360.0f), 0.6f, 0);
 
-    timeline = engine::LayoutLoader::createTimeline(kLayout);
-    if (timeline != nullptr) {
-        layout->runAction(timeline);
-        timeline->gotoFrameAndPlay(0, 50, false);
-    }
+    timeline = mapui::playOpening(layout, kLayout, 50);
 
     mapui::bind(mapui::child(back, "exit"), [this](engine::Ref* sender) { onExitClick(sender); });
     mapui::bind(mapui::child(back, "start"), [this](engine::Ref* sender) { onStartClick(sender); });

@@ -83,13 +83,7 @@ bool BoxWin::init(int gameMode) {
     addChild(root);
     back = mapui::child(root, "back");
     mapui::bind(mapui::child(back, "video"), [this](engine::Ref* sender) { showVideoAd(sender); });
-    timeline = engine::LayoutLoader::createTimeline(kLayout);
-    if (timeline != nullptr) {
-        root->runAction(timeline);
-        timeline->gotoFrameAndPlay(0, 50, false);
-        engine::Timeline* t = timeline;
-        timeline->setLastFrameCallFunc([t] { t->gotoFrameAndPlay(200, 245, true); });
-    }
+    timeline = mapui::playOpening(root, kLayout, 50, 200, 245);
 
     User* user = Config::getUser();
     engine::Settings& settings = engine::Settings::instance();

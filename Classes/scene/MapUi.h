@@ -12,10 +12,12 @@
 #include "config/Config.h"
 #include "engine/Audio.h"
 #include "engine/Label.h"
+#include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
+#include "engine/Timeline.h"
 #include "engine/Widget.h"
 
 namespace mapui {
@@ -83,6 +85,22 @@ inline void setActive(engine::Node* node, bool active) {
         w->setTouchEnabled(active);
         w->setEnabled(active);
     }
+}
+
+// Runs the layout's timeline on root: frames 0..openEnd once, then, when a loop is
+// given, loopStart..loopEnd looping. Null when the file has no timeline.
+inline engine::Timeline* playOpening(engine::Node* root, const std::string& file, int openEnd, int loopStart = -1,
+                                     int loopEnd = -1) {
+    engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file);
+    if (timeline == nullptr || root == nullptr) return timeline;
+    root->runAction(timeline);
+    timeline->gotoFrameAndPlay(0, openEnd, false);
+    if (loopStart >= 0) {
+        timeline->setLastFrameCallFunc([timeline, loopStart, loopEnd] {
+            timeline->gotoFrameAndPlay(loopStart, loopEnd, true);
+        });
+    }
+    return timeline;
 }
 
 inline void playSound(const std::string& file) {

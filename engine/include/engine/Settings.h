@@ -50,6 +50,9 @@ private:
     ~Settings();
     struct Impl;
     Impl* impl_;
+
+    template <class T, class Accepts, class Extract>
+    T readValue(const std::string& key, const T& def, Type wanted, Accepts accepts, Extract extract);
 };
 
 }  // namespace engine

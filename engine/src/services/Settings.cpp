@@ -273,7 +273,10 @@ double realValue(sqlite3_stmt* row) {
 
 }  // namespace
 
-bool Settings::getBool(const std::string& key, bool def) {
+// Reads one value: the caller's default when the key is absent, unreadable or
+// stored with a type that `accepts` refuses.
+template <class T, class Accepts, class Extract>
+T Settings::readValue(const std::string& key, const T& def, Type wanted, Accepts accepts, Extract extract) {
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return def;
@@ -281,73 +284,48 @@ bool Settings::getBool(const std::string& key, bool def) {
     Type type = Type::Bool;
     sqlite3_stmt* row = nullptr;
     if (!impl_->read(key, type, row, stmt)) return def;
-    if (type != Type::Bool) {
-        mismatch(key, type, Type::Bool);
+    if (!accepts(type)) {
+        mismatch(key, type, wanted);
         return def;
     }
-    return sqlite3_column_int64(row, 1) != 0;
+    return extract(row);
+}
+
+namespace {
+
+bool isReal(Settings::Type t) { return t == Settings::Type::Float || t == Settings::Type::Double; }
+
+}  // namespace
+
+bool Settings::getBool(const std::string& key, bool def) {
+    return readValue(
+        key, def, Type::Bool, [](Type t) { return t == Type::Bool; },
+        [](sqlite3_stmt* row) { return sqlite3_column_int64(row, 1) != 0; });
 }
 
 int Settings::getInt(const std::string& key, int def) {
-    std::lock_guard<std::mutex> lock(impl_->m);
-    sqlite3* h = impl_->handle();
-    if (!h) return def;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
-    Type type = Type::Bool;
-    sqlite3_stmt* row = nullptr;
-    if (!impl_->read(key, type, row, stmt)) return def;
-    if (type != Type::Int) {
-        mismatch(key, type, Type::Int);
-        return def;
-    }
-    return sqlite3_column_int(row, 1);
+    return readValue(
+        key, def, Type::Int, [](Type t) { return t == Type::Int; },
+        [](sqlite3_stmt* row) { return sqlite3_column_int(row, 1); });
 }
 
 float Settings::getFloat(const std::string& key, float def) {
-    std::lock_guard<std::mutex> lock(impl_->m);
-    sqlite3* h = impl_->handle();
-    if (!h) return def;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
-    Type type = Type::Bool;
-    sqlite3_stmt* row = nullptr;
-    if (!impl_->read(key, type, row, stmt)) return def;
-    if (type != Type::Float && type != Type::Double) {
-        mismatch(key, type, Type::Float);
-        return def;
-    }
-    return static_cast<float>(realValue(row));
+    return readValue(key, def, Type::Float, isReal,
+                     [](sqlite3_stmt* row) { return static_cast<float>(realValue(row)); });
 }
 
 double Settings::getDouble(const std::string& key, double def) {
-    std::lock_guard<std::mutex> lock(impl_->m);
-    sqlite3* h = impl_->handle();
-    if (!h) return def;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
-    Type type = Type::Bool;
-    sqlite3_stmt* row = nullptr;
-    if (!impl_->read(key, type, row, stmt)) return def;
-    if (type != Type::Float && type != Type::Double) {
-        mismatch(key, type, Type::Double);
-        return def;
-    }
-    return realValue(row);
+    return readValue(key, def, Type::Double, isReal, [](sqlite3_stmt* row) { return realValue(row); });
 }
 
 std::string Settings::getString(const std::string& key, const std::string& def) {
-    std::lock_guard<std::mutex> lock(impl_->m);
-    sqlite3* h = impl_->handle();
-    if (!h) return def;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
-    Type type = Type::Bool;
-    sqlite3_stmt* row = nullptr;
-    if (!impl_->read(key, type, row, stmt)) return def;
-    if (type != Type::String) {
-        mismatch(key, type, Type::String);
-        return def;
-    }
-    const void* bytes = sqlite3_column_blob(row, 1);
-    int n = sqlite3_column_bytes(row, 1);
-    return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string();
+    return readValue(
+        key, def, Type::String, [](Type t) { return t == Type::String; },
+        [](sqlite3_stmt* row) {
+            const void* bytes = sqlite3_column_blob(row, 1);
+            int n = sqlite3_column_bytes(row, 1);
+            return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string();
+        });
 }
 
 void Settings::setBool(const std::string& key, bool value) {
