@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Setup {
     std::vector<std::string> files;  // every table and level text
     std::vector<std::string> paths;  // every file the sequence opens
     size_t bytes = 0;
+    std::string dataDir;  // the stored settings, removed at exit
 
     Setup() {
         const char* content = std::getenv("BUBBLE_CONTENT");
@@ -37,6 +39,7 @@ struct Setup {
         engine::FileLayer::instance().addSearchPath("gres");
         char tmpl[] = "/tmp/bubble-bench-XXXXXX";
         const char* dir = mkdtemp(tmpl);
+        dataDir = dir != nullptr ? dir : "";
         engine::Settings::instance().open(dir != nullptr ? dir : "/tmp");
         standIn.install();
         Config::_saveKey = "bench-profile-ky";
@@ -45,6 +48,13 @@ struct Setup {
         paths.push_back("gres/dat/user_config.dat");
         // Measure the launch of a returning player, not the first-run block.
         engine::Settings::instance().setBool("IsFirstSaveData", true);
+    }
+
+    ~Setup() {
+        standIn.uninstall();
+        engine::Settings::instance().close();
+        std::error_code ec;
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
     }
 
     void add(const std::string& path) {

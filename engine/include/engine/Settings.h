@@ -1,6 +1,7 @@
 #pragma once
 // Stored settings: typed values by key in "settings.db" (SQLite) inside the data directory.
-// Every set is its own committed, synced transaction. A value read with another type than
+// Every set is its own committed transaction, written ahead to a log (WAL), so a crash in
+// the middle of a write loses no earlier value and a set does not wait for the disk. A value read with another type than
 // the one it was stored with gives the caller's default (and a warning); float and double
 // read each other. A file that cannot be read is logged, renamed to
 // "settings.db.broken-<epoch seconds>" and replaced by a fresh one. Before open() (or after

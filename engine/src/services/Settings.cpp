@@ -134,6 +134,13 @@ struct Settings::Impl {
             sqlite3_close_v2(handle);
             return nullptr;
         }
+        // Write-ahead logging: each set stays one atomic, crash-safe transaction, but a
+        // commit no longer waits for the disk, which the game feels during play (counters
+        // are stored as bubbles burst). A file that cannot switch keeps the full syncs.
+        std::string walErr;
+        if (exec(handle, "PRAGMA journal_mode=WAL", walErr)) {
+            exec(handle, "PRAGMA synchronous=NORMAL", walErr);
+        }
         return handle;
     }
 
