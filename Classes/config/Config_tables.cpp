@@ -142,16 +142,6 @@ bool Reader::getInt(const rapidjson::Value& obj, const char* key, int& out) cons
     return true;
 }
 
-bool Reader::getString(const rapidjson::Value& obj, const char* key, std::string& out) const {
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || !it->value.IsString()) {
-        reportType(key, "a string");
-        return false;
-    }
-    out = toString(it->value);
-    return true;
-}
-
 bool Reader::getStringView(const rapidjson::Value& obj, const char* key, std::string_view& out) const {
     auto it = obj.FindMember(key);
     if (it == obj.MemberEnd() || !it->value.IsString()) {
@@ -159,6 +149,15 @@ bool Reader::getStringView(const rapidjson::Value& obj, const char* key, std::st
         return false;
     }
     out = std::string_view(it->value.GetString(), it->value.GetStringLength());
+    return true;
+}
+
+bool Reader::getString(const rapidjson::Value& obj, const char* key, std::string& out) const {
+    std::string_view view;
+    if (!getStringView(obj, key, view)) {
+        return false;
+    }
+    out.assign(view.data(), view.size());
     return true;
 }
 
@@ -203,19 +202,6 @@ bool Reader::optInt(const rapidjson::Value& obj, const char* key, int& out) cons
     return true;
 }
 
-bool Reader::optString(const rapidjson::Value& obj, const char* key, std::string& out) const {
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd()) {
-        return false;
-    }
-    if (!it->value.IsString()) {
-        reportType(key, "a string");
-        return false;
-    }
-    out = toString(it->value);
-    return true;
-}
-
 bool Reader::optStringView(const rapidjson::Value& obj, const char* key, std::string_view& out) const {
     auto it = obj.FindMember(key);
     if (it == obj.MemberEnd()) {
@@ -226,6 +212,15 @@ bool Reader::optStringView(const rapidjson::Value& obj, const char* key, std::st
         return false;
     }
     out = std::string_view(it->value.GetString(), it->value.GetStringLength());
+    return true;
+}
+
+bool Reader::optString(const rapidjson::Value& obj, const char* key, std::string& out) const {
+    std::string_view view;
+    if (!optStringView(obj, key, view)) {
+        return false;
+    }
+    out.assign(view.data(), view.size());
     return true;
 }
 
