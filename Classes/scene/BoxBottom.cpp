@@ -14,6 +14,7 @@
 #include "scene/BoxOverview.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxFb.h"
 
 using engine::Node;
 
@@ -146,7 +147,9 @@ void BoxBottom::openInvite() { engine::logInfo(kTag, "friend invitation: not ava
 
 void BoxBottom::openShop() { engine::logInfo(kTag, "shop: not available yet"); }
 
-void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not available yet"); }
+void BoxBottom::openSocialPages() {
+    if (BoxFb* box = BoxFb::create()) addChild(box);
+}
 
 void BoxBottom::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
 

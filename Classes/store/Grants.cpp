@@ -37,4 +37,11 @@ void saveAndNotify() {
     engine::NotificationCenter::instance().post("UpdateTopInfo");
 }
 
+stRewardInfo makeReward(const std::string& id, int count) {
+    stRewardInfo reward;
+    reward.item.idStr = id;
+    reward.count = count;
+    return reward;
+}
+
 }  // namespace grants

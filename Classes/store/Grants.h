@@ -2,6 +2,7 @@
 // adds to the coins, "vit" to the stamina, any other id to the item counts.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "config/Records.h"
@@ -17,5 +18,8 @@ void grantAndSave(const std::vector<stRewardInfo>& rewards);
 // Saves the profile and posts "UpdateTopInfo": the end of every change of coins,
 // diamonds, stamina or items made by a dialog.
 void saveAndNotify();
+
+// A reward of `count` of the item `id`, for grants that no table lists.
+stRewardInfo makeReward(const std::string& id, int count);
 
 }  // namespace grants

@@ -94,6 +94,9 @@ private:
     // Drags the map's scroll view until the widget's centre shows between the bars.
     bool scrollIntoView(engine::Widget* widget);
     bool declineRevive(long& waited);
+    // Answers the boxes the map pops up as a person would: takes what they give, puts off
+    // the rating prompt.
+    bool answerPopUps();
 
     std::FILE* out_;
     Options options_;
