@@ -2,6 +2,7 @@
 // adds to the coins, "vit" to the stamina, any other id to the item counts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,8 @@ void saveAndNotify();
 
 // A reward of `count` of the item `id`, for grants that no table lists.
 stRewardInfo makeReward(const std::string& id, int count);
+
+// One watcher told of every grant made, for a host that reports them; null for none.
+void setWatcher(std::function<void(const stRewardInfo&)> watcher);
 
 }  // namespace grants

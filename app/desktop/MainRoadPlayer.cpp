@@ -31,6 +31,7 @@
 #include "store/BoxFb.h"
 #include "store/BoxMakeUp.h"
 #include "store/BoxPresent.h"
+#include "store/Grants.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -256,6 +257,7 @@ bool MainRoadPlayer::stuck(const std::string& what) {
 
 MainRoadPlayer::Result MainRoadPlayer::run() {
     result_ = Result();
+    const GrantReport grantReport(this);
     observe();
     bool ok = enterFromLaunch();
     while (ok && static_cast<int>(result_.stages.size()) < options_.stages) ok = playStage();
@@ -463,6 +465,16 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     tap(exit);
     return true;
 }
+
+// ---- what the road is given -------------------------------------------------------------
+
+MainRoadPlayer::GrantReport::GrantReport(const MainRoadPlayer* player) {
+    grants::setWatcher([player](const stRewardInfo& reward) {
+        player->print("grant: %s x%d", reward.item.idStr.c_str(), reward.count);
+    });
+}
+
+MainRoadPlayer::GrantReport::~GrantReport() { grants::setWatcher(nullptr); }
 
 bool MainRoadPlayer::answerPopUps() {
     constexpr int kMostAtOnce = 8;

@@ -98,6 +98,14 @@ private:
     // the rating prompt.
     bool answerPopUps();
 
+    // Prints one line per grant while it lives.
+    struct GrantReport {
+        explicit GrantReport(const MainRoadPlayer* player);
+        ~GrantReport();
+        GrantReport(const GrantReport&) = delete;
+        GrantReport& operator=(const GrantReport&) = delete;
+    };
+
     std::FILE* out_;
     Options options_;
     Result result_;
