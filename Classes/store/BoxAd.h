@@ -15,6 +15,7 @@ public:
     // added) for a watched report with no request pending.
     static BoxAd* openForWatchedVideo(engine::Node* parent, int z);
 
+    using engine::Layer::init;
     virtual bool init(int unused);
 
     void sure(engine::Ref* sender);

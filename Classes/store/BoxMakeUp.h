@@ -10,6 +10,7 @@ class BoxMakeUp : public DialogLayer {
 public:
     // The first argument is not used; coins is the balance when the box opens.
     static BoxMakeUp* create(int unused, int coins);
+    using engine::Layer::init;
     virtual bool init(int unused, int coins);
 
     void sure(engine::Ref* sender);

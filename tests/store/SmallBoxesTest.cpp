@@ -140,7 +140,7 @@ TEST_F(SmallBoxesTest, CompensationReplacesCoinsAndAddsDiamondsAtCreation) {
     const int dm = user()->getItemNum("dm");
     PostLog top("UpdateTopInfo");
 
-    BoxMakeUp* box = show(BoxMakeUp::create(77, 2345));
+    engine::RefPtr<BoxMakeUp> box(show(BoxMakeUp::create(77, 2345)));
     engine::Node* back = box->getBack();
     EXPECT_EQ(text(at(back, "cur_coin")), "3600");
     EXPECT_EQ(text(at(back, "cur_dm")), "354");
@@ -156,7 +156,7 @@ TEST_F(SmallBoxesTest, CompensationReplacesCoinsAndAddsDiamondsAtCreation) {
     EXPECT_EQ(user()->getCoin(), 9600);
     EXPECT_EQ(user()->getItemNum("dm"), dm + 654);
     ASSERT_FALSE(top.objects.empty());
-    EXPECT_EQ(top.objects.back(), box);
+    EXPECT_EQ(top.objects.back(), box.get());
 }
 
 TEST_F(SmallBoxesTest, MapOffersCompensationOnceAndNeverForExactlyThousandCoins) {
@@ -175,9 +175,8 @@ TEST_F(SmallBoxesTest, MapOffersCompensationOnceAndNeverForExactlyThousandCoins)
 
 TEST_F(SmallBoxesTest, GiftIsTakenOnceAndSaved) {
     const int before[] = {user()->getItemNum("colour"), user()->getItemNum("energy"), user()->getItemNum("f")};
-    BoxPresent* box = show(BoxPresent::create());
-    engine::Node* ok = at(box->getBack(), "btn_ok");
-    tap(ok);
+    engine::RefPtr<BoxPresent> box(show(BoxPresent::create()));
+    tap(at(box->getBack(), "btn_ok"));
     box->sure(nullptr);  // a second press in the same frame
     frames(1);
     EXPECT_EQ(find<BoxPresent>(), nullptr);
