@@ -210,7 +210,7 @@ TEST_F(ConfigTest, LevelFilesAreLoadedByIdAndBrokenOrMissingOnesSkipped) {
 
     size_t missing = 0;
     size_t unparsed = 0;
-    for (const engine::LogLine& line : log.lines()) {
+    for (const engine::LogLine& line : log.getLines()) {
         missing += line.message.find("json path not exist.") != std::string::npos;
         unparsed += line.message.find("Document GetParseError") != std::string::npos;
     }

@@ -320,10 +320,10 @@ TEST_F(ProfileDocumentTest, DestroyUserReleasesTheHeldProfile) {
     User* user = Config::getUser();
     user->retain();
     engine::AutoreleasePool::drain();
-    EXPECT_EQ(user->referenceCount(), 2u);
+    EXPECT_EQ(user->getReferenceCount(), 2u);
     Config::destroyUser();
     EXPECT_EQ(Config::_pUser, nullptr);
-    EXPECT_EQ(user->referenceCount(), 1u);
+    EXPECT_EQ(user->getReferenceCount(), 1u);
     user->release();
 }
 

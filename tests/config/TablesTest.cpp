@@ -308,7 +308,7 @@ TEST_F(ConfigTest, LoadTablesReadsEveryTableInDependencyOrder) {
     // This fixture has no level files: each one is reported and skipped.
     EXPECT_TRUE(Config::_levelInfoConfig.empty());
     size_t missing = 0;
-    for (const engine::LogLine& line : log.lines()) {
+    for (const engine::LogLine& line : log.getLines()) {
         if (line.message.find("json path not exist.") != std::string::npos) {
             ++missing;
         }
@@ -476,11 +476,11 @@ TEST_F(ConfigTest, EffectPoolsHoldTwentyInvisibleNodesEachAndSkipALayoutThatFail
 
     // Refilling empties the pools first and releases the nodes they held.
     engine::RefPtr<engine::Node> old(Config::m_efNodes["ef_score1.csb"].at(0));
-    const unsigned before = old->referenceCount();
+    const unsigned before = old->getReferenceCount();
     Config::fillEfNodeVec();
     EXPECT_EQ(Config::m_efNodes["ef_score1.csb"].size(), 20u);
     EXPECT_FALSE(Config::m_efNodes["ef_score1.csb"].contains(old.get()));
-    EXPECT_LT(old->referenceCount(), before);
+    EXPECT_LT(old->getReferenceCount(), before);
 }
 
 // ---- loading sequence ------------------------------------------------------------

@@ -23,7 +23,7 @@ public:
     bool open(const std::string& dataDir);
     void close();
     bool isOpen();  // a file store is open
-    std::string path();  // "" for the in-memory store
+    std::string getPath();  // "" for the in-memory store
 
     bool has(const std::string& key);
     bool getBool(const std::string& key, bool def);
