@@ -3,11 +3,8 @@
 // same stage's entry dialog open.
 #pragma once
 
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class Timeline;
-}
 
 class BoxFail : public engine::Layer {
 public:

@@ -30,7 +30,7 @@ using Strings = std::vector<std::string>;
 
 TEST_F(ConfigTest, OpenParsesAnExistingFileStrictly) {
     useFixture("tables");
-    rapidjson::Document doc = Config::open("gres/dat/base_config.dat");
+    rapidjson::Document doc = configjson::openDocument("gres/dat/base_config.dat");
     ASSERT_FALSE(doc.HasParseError());
     ASSERT_TRUE(doc.IsArray());
     EXPECT_EQ(doc.Size(), 3u);
@@ -39,7 +39,7 @@ TEST_F(ConfigTest, OpenParsesAnExistingFileStrictly) {
 
 TEST_F(ConfigTest, OpenOfAMissingFileLogsAndGivesANullDocument) {
     useFixture("tables");
-    rapidjson::Document doc = Config::open("gres/dat/nothing.dat");
+    rapidjson::Document doc = configjson::openDocument("gres/dat/nothing.dat");
     EXPECT_TRUE(doc.IsNull());
     EXPECT_FALSE(doc.HasParseError());
     EXPECT_TRUE(log.contains("json path not exist."));
@@ -52,7 +52,7 @@ TEST_F(ConfigTest, OpenOfAnUnparseableFileLogsTheParseError) {
     // A trailing comma and a comment: both outside the strict grammar.
     for (const char* file : {"gres/dat/revive_config.dat", "gres/dat/fbinvite_config.dat", "gres/dat/daily_config.dat"}) {
         engine::LogCapture capture;
-        rapidjson::Document doc = Config::open(file);
+        rapidjson::Document doc = configjson::openDocument(file);
         EXPECT_TRUE(doc.HasParseError()) << file;
         EXPECT_TRUE(capture.contains("Document GetParseError")) << file;
         EXPECT_TRUE(capture.contains(file)) << file;
