@@ -106,7 +106,8 @@ public:
     // Drops from fallList the bubbles that no longer have a parent.
     void checkDroping();
 
-    // Public for the engine's creation helper; use create().
+protected:
+    friend class engine::CreateAccess;
     LogicBubble() = default;
 
 private:

@@ -30,12 +30,6 @@ namespace {
 
 constexpr const char* kTag = "NewGameLayer";
 
-void addTaskCount(int type) {
-    auto& settings = engine::Settings::instance();
-    std::string key = "Task_" + std::to_string(type);
-    settings.setInt(key, settings.getInt(key, 0) + 1);
-}
-
 }  // namespace
 
 engine::Scene* NewGameLayer::createScene(int chapter, int level, eGameType type) {
@@ -57,13 +51,7 @@ engine::Scene* NewGameLayer::createScene(int chapter, int level, eGameType type)
 
 NewGameLayer* NewGameLayer::create(int chapter, int level, eGameType type) {
     // Every member is value-initialised by its declaration, the equivalent of a zeroed object.
-    auto* layer = new (std::nothrow) NewGameLayer();
-    if (layer != nullptr && layer->init(chapter, level, type)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleased<NewGameLayer>(chapter, level, type);
 }
 
 NewGameLayer::NewGameLayer() = default;
@@ -121,7 +109,7 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     skill5Level = settings.getInt("Skill5", 1);
 
     // 3. One level started.
-    addTaskCount(1);
+    Config::addTaskCount(1);
 
     // 4. Observers, then the layer's own touch switch off until the intro turns it on.
     auto& centre = engine::NotificationCenter::instance();
@@ -140,7 +128,7 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
         report += " - " + item.idStr;
         if (item.idStr == "f") {
             profile->setFzRef(1);
-            addTaskCount(3);
+            Config::addTaskCount(3);
         }
     }
     if (!Config::_checkItem.empty()) Config::showSDKInfo(kReportStartItems, report);
@@ -191,17 +179,14 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     // 9. Aiming and firing.
     engine::TouchListener* touches = engine::TouchListener::create();
     touches->setSwallow(true);
-    touches->onBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
-    touches->onMoved = [this](engine::Touch* t) { onTouchMoved(t); };
-    touches->onEnded = [this](engine::Touch* t) { onTouchEnded(t); };
-    touches->onCancelled = [this](engine::Touch* t) { onTouchCancelled(t); };
+    touches->forwardTo(this);
     events.addTouchListener(touches, this);
 
     // 10. The board model.
     logic = LogicBubble::create();
     logic->retain();
     logic->radius = static_cast<float>(radius);
-    logic->rowHeight = (logic->radius + logic->radius) * std::sin(3.14159265358979f / 3.0f);
+    logic->rowHeight = (logic->radius + logic->radius) * std::sin(static_cast<float>(engine::kPi) / 3.0f);
     logic->columns = columns;
     logic->board = boardNode;
 

@@ -232,6 +232,7 @@ public:
     void onItem0Click(engine::Ref* sender, const engine::Vec2& position);
 
 protected:
+    friend class engine::CreateAccess;
     NewGameLayer();
 
 private:

@@ -18,6 +18,7 @@
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -26,14 +27,6 @@ using engine::Vec2;
 namespace {
 
 constexpr const char* kTag = "NewGameLayer";
-
-void setText(Node* node, const std::string& text) {
-    if (auto* label = dynamic_cast<engine::Label*>(node)) label->setString(text);
-}
-
-void setShown(Node* node, bool shown) {
-    if (node != nullptr) node->setVisible(shown);
-}
 
 bool isCollectionId(const std::string& id) {
     return id == "6" || id == "7" || id == "8" || id == "9" || id == "m";
@@ -64,17 +57,13 @@ void NewGameLayer::initView() {
 
     // The power bar's capacity: an absent skill record counts as 0 (looked up, never added).
     const int skill1 = engine::Settings::instance().getInt("Skill1", 0);
-    powerMax = 0;
-    auto position = Config::_enhanceInfo.find(0);
-    if (position != Config::_enhanceInfo.end()) {
-        auto record = position->second.find(skill1);
-        if (record != position->second.end()) powerMax = record->second.activeValue;
-    }
+    const stRoleInfo* capacity = Config::getEnhance(0, skill1);
+    powerMax = capacity != nullptr ? capacity->activeValue : 0;
     if (powerMax <= 0) engine::logError(kTag, "no power capacity for skill level %d: the power bar shows full", skill1);
 
-    setText(findUi("skill_frame_1/count"), std::to_string(user->getItemNum("light")));
-    setText(findUi("skill_frame_2/count"), std::to_string(user->getItemNum("colour")));
-    setText(findUi("skill_frame_3/count"), std::to_string(user->getItemNum("energy")));
+    playfx::setText(findUi("skill_frame_1/count"), std::to_string(user->getItemNum("light")));
+    playfx::setText(findUi("skill_frame_2/count"), std::to_string(user->getItemNum("colour")));
+    playfx::setText(findUi("skill_frame_3/count"), std::to_string(user->getItemNum("energy")));
 
     Node* overLine = findUi("over_line");
     if (overLine != nullptr && frog != nullptr && frog->getCurBubbleBack() != nullptr) {
@@ -85,9 +74,9 @@ void NewGameLayer::initView() {
 
     if (gameType == kGameTime) {
         // ---- timed match
-        setShown(findUi("time_back"), true);
-        setShown(findUi("top"), false);
-        setShown(findUi("bubbles/top_line"), false);
+        playfx::setShown(findUi("time_back"), true);
+        playfx::setShown(findUi("top"), false);
+        playfx::setShown(findUi("bubbles/top_line"), false);
 
         timeInfo = Config::getTime(user->getTimeID());
         descentSpeed = 0.0f;
@@ -111,12 +100,12 @@ void NewGameLayer::initView() {
             }
         }
 
-        setText(findUi("time_back/time_target_score"),
+        playfx::setText(findUi("time_back/time_target_score"),
                 std::to_string(engine::Settings::instance().getInt("TimeHighestScore", 0)));
         addTimeBubbles(static_cast<int>(std::ceil(visibleLines / 2.0)) + 1);
         frog->initBubble(timeColours);
-        setText(findUi("time_back/time_score"), std::to_string(user->getCurScore()));
-        setText(findUi("time_back/time_time"), std::to_string(static_cast<int>(timeModeLeft)));
+        playfx::setText(findUi("time_back/time_score"), std::to_string(user->getCurScore()));
+        playfx::setText(findUi("time_back/time_time"), std::to_string(static_cast<int>(timeModeLeft)));
     } else {
         // ---- story level
         goalKeyReady = levelInfo.winType != 1;
@@ -201,20 +190,20 @@ void NewGameLayer::initView() {
         }
 
         if (!levelInfo.collection.empty()) {
-            setShown(findUi("top/key_target"), false);
-            setShown(findUi("top/collect_back"), true);
+            playfx::setShown(findUi("top/key_target"), false);
+            playfx::setShown(findUi("top/collect_back"), true);
             int sum = 0;
             for (const stCollectInfo& goal : levelInfo.collection) {
                 collectedCounts[goal.bubble.idStr] = 0;
                 collectTargets[goal.bubble.idStr] = goal.count;
                 sum += goal.count;
             }
-            setShown(findUi("top/collect_back/collect_item"), true);
+            playfx::setShown(findUi("top/collect_back/collect_item"), true);
             Node* collectNum = findUi("top/collect_back/collect_num");
-            setShown(collectNum, true);
-            setText(collectNum, "0/" + std::to_string(sum));
-            setShown(findUi("top/icon_img"), false);
-            setShown(findUi("top/coin_num"), false);
+            playfx::setShown(collectNum, true);
+            playfx::setText(collectNum, "0/" + std::to_string(sum));
+            playfx::setShown(findUi("top/icon_img"), false);
+            playfx::setShown(findUi("top/coin_num"), false);
         }
 
         shotsLeft = levelInfo.shootNum;
@@ -247,12 +236,12 @@ void NewGameLayer::initView() {
         Node* valueBack = findUi("bottom/value_back");
         Node* valueNum = findUi("bottom/value_back/value_num");
         if (levelInfo.time > 0.0f) {
-            setShown(valueBack, true);
-            setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
+            playfx::setShown(valueBack, true);
+            playfx::setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
         }
         if (levelInfo.shootNum > 0) {
-            setShown(valueBack, true);
-            setText(valueNum, std::to_string(shotsLeft));
+            playfx::setShown(valueBack, true);
+            playfx::setText(valueNum, std::to_string(shotsLeft));
         }
 
         if (auto* back = dynamic_cast<engine::Sprite*>(findUi("back"))) {

@@ -18,12 +18,12 @@
 #include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
-#include "engine/Settings.h"
 #include "engine/Timeline.h"
 #include "engine/Widget.h"
 #include "game/ItemBubble.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 
 using engine::Node;
 using engine::RefPtr;
@@ -37,58 +37,16 @@ const char* const kTag = "NewGameLayer";
 // Pooled effects run one timeline at a time; an older one still attached is stopped first.
 constexpr int kEffectTimelineTag = 7301;
 
-void playSound(const std::string& file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-void setLabel(Node* node, const std::string& text) {
-    if (auto* label = dynamic_cast<engine::Label*>(node)) label->setString(text);
-}
-
 // The "active_value" of a skill-enhance record; an absent record counts as 0 and the
 // table is never written.
 int enhanceValue(int position, int level) {
-    auto byPosition = Config::_enhanceInfo.find(position);
-    if (byPosition != Config::_enhanceInfo.end()) {
-        auto record = byPosition->second.find(level);
-        if (record != byPosition->second.end()) return record->second.activeValue;
-    }
+    if (const stRoleInfo* record = Config::getEnhance(position, level)) return record->activeValue;
     static bool logged[8] = {};
     if (position >= 0 && position < 8 && !logged[position]) {
         logged[position] = true;
         engine::logError(kTag, "skill enhance record %d/%d is missing; its bonus counts as 0", position, level);
     }
     return 0;
-}
-
-void addTaskCount(int type, int n) {
-    engine::Settings& settings = engine::Settings::instance();
-    const std::string key = "Task_" + std::to_string(type);
-    settings.setInt(key, settings.getInt(key, 0) + n);
-}
-
-engine::Sequence* bumpMoves(const Vec2& v) {
-    return engine::Sequence::create({engine::MoveBy::create(0.15f, v), engine::MoveBy::create(0.07f, v * -1.2f),
-                                     engine::MoveBy::create(0.02f, v * 0.2f)});
-}
-
-engine::Sequence* removeAfter(float seconds) {
-    return engine::Sequence::create({engine::DelayTime::create(seconds), engine::RemoveSelf::create()});
-}
-
-// A node of the layout with its own timeline playing the named animation once; the node
-// is added to parent and removes itself after `life` seconds. Null when the file is
-// missing.
-Node* playOnce(const std::string& file, const std::string& animation, Node* parent, float life) {
-    Node* node = engine::LayoutLoader::createNode(file);
-    if (node == nullptr || parent == nullptr) return nullptr;
-    parent->addChild(node);
-    if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file)) {
-        node->runAction(timeline);
-        if (!animation.empty()) timeline->play(animation, false);
-    }
-    node->runAction(removeAfter(life));
-    return node;
 }
 
 void restartParticle(Node* node) {
@@ -109,7 +67,7 @@ void NewGameLayer::findClearBubble(ItemBubble* bubble) {
         // Counted once more by the task counters of the burst pass; bursts nothing.
         logic->clearList.pushBack(bubble);
     } else {
-        playSound("audio/Kivra2_bubble_peng.mp3");
+        playfx::playSound("audio/Kivra2_bubble_peng.mp3");
     }
 }
 
@@ -120,8 +78,8 @@ void NewGameLayer::runBubblesClear() {
     RefVector<ItemBubble>& clearList = logic->clearList;
     const std::size_t n = clearList.size();
     if (n > 1) {
-        addTaskCount(2, static_cast<int>(n) - 1);
-        addTaskCount(13, static_cast<int>(n) - 1);
+        Config::addTaskCount(2, static_cast<int>(n) - 1);
+        Config::addTaskCount(13, static_cast<int>(n) - 1);
     }
 
     int maxLevel = -1;
@@ -170,7 +128,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
     auto burst = [this, bubble, s, boardPos, clearType]() {
         const stBubbleInfo& info = bubble->infoRef();
         addScore(s);
-        playSound("audio/Kivra2_" + info.bombSoundStr);
+        playfx::playSound("audio/Kivra2_" + info.bombSoundStr);
         if (efBackNode == nullptr) return;
 
         Vec2 at = boardNode != nullptr ? efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos)) : boardPos;
@@ -181,7 +139,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
             if (Node* popup = getEfNode("ef_score1.csb", efBackNode)) {
                 popup->stopAllActions();
                 popup->setVisible(true);
-                setLabel(popup->getChildByName("back"), std::to_string(s));
+                playfx::setText(popup->getChildByName("back"), std::to_string(s));
                 popup->setPosition(at);
                 popup->setOpacity(255);
                 popup->setScale(0.0f);
@@ -195,7 +153,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
 
         if (gameState != kStateBonus) {
             if (clearType == 1) {
-                if (Node* node = playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", efBackNode, 0.5f)) node->setPosition(at);
+                if (Node* node = playfx::playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", efBackNode, 0.5f)) node->setPosition(at);
             } else if (info.bombStr == "ef_bubble_clear.gui") {
                 if (energyShot != 2) {
                     const bool base = LogicBubble::isBaseBubble(info.idStr);
@@ -223,21 +181,21 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
             } else if (info.bombStr == "ef_bubble_clear_z.gui" || info.bombStr == "ef_bubble_clear_z1.gui") {
                 const bool big = info.bombStr == "ef_bubble_clear_z1.gui";
                 const std::string file = big ? "res/ef_bubble_clear_z1.csb" : "res/ef_bubble_clear_z.csb";
-                if (Node* node = playOnce(file, "blowup", efBackNode, big ? 1.2f : 0.6f)) {
+                if (Node* node = playfx::playOnce(file, "blowup", efBackNode, big ? 1.2f : 0.6f)) {
                     if (Node* back = node->getChildByName("back")) back->setPosition(at);
                 }
             } else if (info.bombStr == "ef_bubble_clear_n.gui") {
                 if (Node* node = engine::LayoutLoader::createNode("res/ef_bubble_clear_n.csb")) {
                     efBackNode->addChild(node);
                     node->setPosition(at);
-                    node->runAction(removeAfter(1.0f));
+                    node->runAction(playfx::removeAfter(1.0f));
                 }
             }
         }
 
         // The lightning sweep, in every state; only its height follows the burst.
         if (info.idStr == "t") {
-            if (Node* node = playOnce("res/ef_bubble_clear_t.csb", "ani_clear", this, 0.5f)) node->setPositionY(at.y);
+            if (Node* node = playfx::playOnce("res/ef_bubble_clear_t.csb", "ani_clear", this, 0.5f)) node->setPositionY(at.y);
         }
     };
 
@@ -256,10 +214,10 @@ void NewGameLayer::runBubbleHits(ItemBubble* bubble) {
     while (!logic->hitList.empty()) {
         RefPtr<ItemBubble> b(logic->hitList.front());
         logic->hitList.erase(0);
-        const double angle = static_cast<double>(Config::angle(centre, b->getPosition())) * 3.141592653589793 / 180.0;
+        const double angle = engine::degreesToRadians(Config::angle(centre, b->getPosition()));
         const int d = initial - perRing * b->getHitLv();
         const Vec2 away(static_cast<float>(d * std::cos(angle)), static_cast<float>(d * std::sin(angle)));
-        b->runAction(bumpMoves(away));
+        b->runAction(playfx::bumpMoves(away));
     }
 }
 
@@ -268,7 +226,7 @@ void NewGameLayer::runBubbleHits(ItemBubble* bubble) {
 void NewGameLayer::runBubblesDrop(RefVector<ItemBubble>& list) {
     if (logic == nullptr) return;
     if (list.size() > 5 && !dancing && gameState == kStatePlay) {
-        playSound("audio/Kivra2_good_dance.mp3");
+        playfx::playSound("audio/Kivra2_good_dance.mp3");
         dancing = true;
         if (roleNode != nullptr) roleNode->setVisible(false);
         if (roleWorryNode != nullptr) roleWorryNode->setVisible(false);
@@ -371,13 +329,13 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
     if (Node* popup = getEfNode("ef_drop_score.csb", efNode)) {
         popup->stopAllActions();
         popup->setVisible(true);
-        setLabel(popup->getChildByName("back"), std::to_string(score));
+        playfx::setText(popup->getChildByName("back"), std::to_string(score));
         popup->setPosition(bubble->getPosition() + Vec2(0.0f, 2.0f * (logic != nullptr ? logic->radius : 0.0f)));
         popup->setOpacity(255);
         popup->runAction(engine::Sequence::create({engine::MoveBy::create(0.5f, Vec2(0.0f, 100.0f)),
                                                    engine::FadeOut::create(0.2f), engine::Hide::create()}));
     }
-    playSound("audio/Kivra2_drop.mp3");
+    playfx::playSound("audio/Kivra2_drop.mp3");
 
     Node* jarArt = findUi("bottom/jar" + std::to_string(jar + 1));
     const std::string& id = bubble->infoRef().idStr;
@@ -399,13 +357,13 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
         jarArt->addChild(sparkle);
         sparkle->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f + 75.0f));
         sparkle->resetSystem();
-        sparkle->runAction(removeAfter(1.5f));
+        sparkle->runAction(playfx::removeAfter(1.5f));
         if (dropStyle == 1) {
             engine::ParticleSystem* leaves = engine::ParticleSystem::create("gres/par/yeziguan.plist");
             jarArt->addChild(leaves);
             leaves->setPosition(Vec2(0.0f, 0.0f));
             leaves->resetSystem();
-            leaves->runAction(removeAfter(1.0f));
+            leaves->runAction(playfx::removeAfter(1.0f));
         }
     }
 

@@ -19,6 +19,7 @@
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -27,38 +28,6 @@ using engine::RefVector;
 using engine::Vec2;
 
 namespace {
-
-void playSound(const std::string& file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-engine::Sequence* removeAfter(float seconds) {
-    return engine::Sequence::create({engine::DelayTime::create(seconds), engine::RemoveSelf::create()});
-}
-
-// A layout node with its own timeline, added to parent; the timeline is returned through
-// `timeline` (null when the file has none). Null when the file is missing.
-Node* effectNode(const std::string& file, Node* parent, engine::Timeline** timeline, int z = 0) {
-    if (timeline != nullptr) *timeline = nullptr;
-    Node* node = engine::LayoutLoader::createNode(file);
-    if (node == nullptr || parent == nullptr) return nullptr;
-    parent->addChild(node, z);
-    if (engine::Timeline* t = engine::LayoutLoader::createTimeline(file)) {
-        node->runAction(t);
-        if (timeline != nullptr) *timeline = t;
-    }
-    return node;
-}
-
-// The same, playing a named animation once and removing itself after `life` seconds.
-Node* playOnce(const std::string& file, const std::string& animation, Node* parent, float life, int z = 0) {
-    engine::Timeline* timeline = nullptr;
-    Node* node = effectNode(file, parent, &timeline, z);
-    if (node == nullptr) return nullptr;
-    if (timeline != nullptr) timeline->play(animation, false);
-    node->runAction(removeAfter(life));
-    return node;
-}
 
 Vec2 halfSize(const Node* node) {
     return Vec2(node->getContentSize().width / 2.0f, node->getContentSize().height / 2.0f);
@@ -101,7 +70,7 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
             runBubbleClear(bubble, -1);
             setDropFlags();
             addCoin(Config::getBase("bubble_coin") + Config::getPassive(4));
-            if (Node* node = playOnce("res/ef_coin.csb", "bubble_coin", this, 1.0f)) node->setPosition(at - Vec2(r, r));
+            if (Node* node = playfx::playOnce("res/ef_coin.csb", "bubble_coin", this, 1.0f)) node->setPosition(at - Vec2(r, r));
             break;
         }
 
@@ -115,11 +84,11 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
             }
             goalKeyReady = true;
             engine::Timeline* timeline = nullptr;
-            Node* node = effectNode("res/ef_bubble_key.csb", this, &timeline, 5);
+            Node* node = playfx::addAnimated("res/ef_bubble_key.csb", this, &timeline, 5);
             if (node == nullptr) break;
             node->setPosition(Vec2(360.0f, 640.0f));
             if (timeline == nullptr) {
-                node->runAction(removeAfter(0.0f));
+                node->runAction(playfx::removeAfter(0.0f));
                 break;
             }
             timeline->gotoFrameAndPlay(0, 140, false);
@@ -143,7 +112,7 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
         case kFuncBossPart: {
             // One hit point per contact pass, however many parts the shot touches.
             for (ItemBubble* part : bossBubbles) part->setHasFunc(true);
-            playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", bubble, 0.6f);
+            playfx::playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", bubble, 0.6f);
             runAction(engine::Sequence::create({engine::DelayTime::create(0.0f), engine::CallFunc::create([this]() {
                                                     // Only a living boss is hurt: a limb may run this after
                                                     // the boss has burst, or on a board without a boss.
@@ -174,7 +143,7 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
 
             const std::string file = "res/bubble_bird_" + info.variantStr + ".csb";
             engine::Timeline* timeline = nullptr;
-            Node* node = effectNode(file, efBackNode, &timeline);
+            Node* node = playfx::addAnimated(file, efBackNode, &timeline);
             if (node == nullptr) break;
             if (Node* par = node->getChildByName("par")) {
                 par->setVisible(true);
@@ -182,7 +151,7 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
             }
             node->setPosition(at);
             if (timeline == nullptr) {
-                node->runAction(removeAfter(0.0f));
+                node->runAction(playfx::removeAfter(0.0f));
                 break;
             }
             timeline->gotoFrameAndPlay(300, 500, false);
@@ -216,7 +185,7 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
                      engine::Spawn::create({engine::MoveTo::create(0.25f, centre), engine::ScaleTo::create(0.25f, 0.1f)}),
                      engine::RemoveSelf::create()}));
             }
-            if (!logic->clearList.contains(bubble)) bubble->runAction(removeAfter(0.3f));
+            if (!logic->clearList.contains(bubble)) bubble->runAction(playfx::removeAfter(0.3f));
             if (boardNode != nullptr) boardNode->runAction(engine::MoveBy::create(0.2f, Vec2(0.0f, -logic->rowHeight)));
             setDropFlags();
             break;
@@ -235,7 +204,7 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
                     {engine::DelayTime::create(static_cast<float>(b->getClearLv()) * step),
                      engine::CallFunc::create([b, dye]() {
                          b->setInfo(dye, false);
-                         if (Node* fx = playOnce("res/ef_bubble_ranse.csb", "bubble_ranse", b, 1.0f)) {
+                         if (Node* fx = playfx::playOnce("res/ef_bubble_ranse.csb", "bubble_ranse", b, 1.0f)) {
                              fx->setPosition(halfSize(b));
                          }
                      })}));
@@ -243,14 +212,14 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
             int variant = std::atoi(info.variantStr.c_str());
             variant = std::max(1, std::min(5, variant));
             const std::string file = "res/ef_bubble_clear_v_" + std::to_string(variant) + ".csb";
-            if (Node* node = playOnce(file, "ani", efBackNode, 0.7f)) {
+            if (Node* node = playfx::playOnce(file, "ani", efBackNode, 0.7f)) {
                 if (Node* back = node->getChildByName("back")) back->setPosition(at);
             }
             break;
         }
 
         case kFuncLightning: {
-            playSound("audio/Kivra2_lighting.mp3");
+            playfx::playSound("audio/Kivra2_lighting.mp3");
             logic->findLines(logic->clearList, bubble, 0);
             RefVector<ItemBubble>& clearList = logic->clearList;
             for (std::size_t i = 0; i < clearList.size();) {
@@ -287,7 +256,7 @@ void NewGameLayer::dealBubbleFunc(ItemBubble* bubble, ItemBubble* other) {
                      engine::MoveTo::create(0.2f, logic->getPosByRowCol(cell))}));
             }
             bubble->setInfo(colour, true);
-            if (Node* fx = playOnce("res/ef_bubble_clear_s_" + colour + ".csb", "ani", efBackNode, 0.7f)) {
+            if (Node* fx = playfx::playOnce("res/ef_bubble_clear_s_" + colour + ".csb", "ani", efBackNode, 0.7f)) {
                 fx->setPosition(at);
             }
             break;

@@ -7,16 +7,17 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
-#include "engine/Audio.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Timeline.h"
 #include "engine/Touch.h"
 #include "engine/Widget.h"
+#include "game/Flight.h"
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -25,23 +26,6 @@ using engine::RefVector;
 using engine::Vec2;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// The travel direction of a rotation (degrees clockwise, 0 = up), in radians.
-float travelRadians(float rotation) {
-    return static_cast<float>((90.0 - static_cast<double>(rotation)) * kPi / 180.0);
-}
-
-void playSound(const char* file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-// Board bubbles wobble and bump with the same three relative moves, which add up to zero.
-engine::Sequence* bumpMoves(const Vec2& v) {
-    return engine::Sequence::create({engine::MoveBy::create(0.15f, v), engine::MoveBy::create(0.07f, v * -1.2f),
-                                     engine::MoveBy::create(0.02f, v * 0.2f)});
-}
 
 // The top-left corner of the play area in the board's space.
 Vec2 playTopInBoard(Node* board, Node* shootNode) {
@@ -130,7 +114,7 @@ void NewGameLayer::shoot() {
     }
 
     frog->nextBubble(boardNode, logic->bubbleList, 1100.0f, false);
-    playSound(id == "i" ? "audio/Kivra2_huoyanfashe.mp3" : "audio/Kivra2_fasheshengyin1.mp3");
+    playfx::playSound(id == "i" ? "audio/Kivra2_huoyanfashe.mp3" : "audio/Kivra2_fasheshengyin1.mp3");
 }
 
 ItemBubble* NewGameLayer::addShootBubble(const std::string& id) {
@@ -161,28 +145,13 @@ void NewGameLayer::updateShoot(float dt) {
         for (std::size_t i = 0; i < logic->shootList.size();) {
             RefPtr<ItemBubble> flyer(logic->shootList[i]);
             const stBubbleInfo& info = flyer->infoRef();
-            float theta = travelRadians(flyer->getRotation());
-            const float len = static_cast<float>(info.speed) * passTime;
             const Vec2 from = flyer->getPosition();
-            Vec2 to = from + Vec2(len * std::cos(theta), len * std::sin(theta));
-
-            if (info.track == 0 && (to.x - r < 0.0f || to.x + r > width)) {
-                // Reflect at the wall with what is left of the step.
-                float d;
-                float contactX;
-                if (to.x - r < 0.0f) {
-                    d = from.x - r;
-                    contactX = r;
-                } else {
-                    d = width - from.x - r;
-                    contactX = width - r;
-                }
-                const Vec2 contact(contactX, from.y + d * std::fabs(std::tan(theta)));
-                flyer->setRotation(360.0f - flyer->getRotation());
-                theta = travelRadians(flyer->getRotation());
-                const float rest = len - contact.distance(from);
-                to = contact + Vec2(std::cos(theta), std::sin(theta)) * rest;
-            }
+            // Only shots of track 0 turn at the walls.
+            const flight::Walls walls = info.track == 0 ? flight::Walls{0.0f, width} : flight::Walls{};
+            const flight::Step step = flight::step(from, flight::headingOf(flyer->getRotation()),
+                                                   static_cast<float>(info.speed) * passTime, r, walls);
+            const Vec2 to = step.to;
+            if (step.reflected) flyer->setRotation(step.heading.rotation);
 
             flyer->setPosition(to);
             flyer->setSpeed(to - from);
@@ -359,7 +328,7 @@ void NewGameLayer::impactBubble(ItemBubble* bubble) {
     if (bubble == nullptr || logic == nullptr || boardNode == nullptr) return;
     RefPtr<ItemBubble> keep(bubble);
     const float r = logic->radius;
-    const float theta = travelRadians(bubble->getRotation());
+    const float theta = flight::headingOf(bubble->getRotation()).theta;
     const Vec2 bump(r * std::cos(theta) * 0.6f, r * std::sin(theta) * 0.6f);
 
     const Vec2 onBoard = Config::convertPosTo(bubble, boardNode);
@@ -378,6 +347,6 @@ void NewGameLayer::impactBubble(ItemBubble* bubble) {
     bubble->setState(kBubbleFixed);
     logic->addBubble(bubble, cell);
 
-    bubble->runAction(bumpMoves(bump));
+    bubble->runAction(playfx::bumpMoves(bump));
     bubble->setRotation(0.0f);
 }

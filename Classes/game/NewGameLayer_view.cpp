@@ -17,6 +17,7 @@
 #include "engine/TimelineData.h"
 #include "engine/Widget.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -34,26 +35,6 @@ const char* const kPoolNames[] = {
     "ef_score1.csb",         "ef_drop_score.csb",     "ef_bubble_clear.csb",   "ef_bubble_clear_1.csb",
     "ef_bubble_clear_2.csb", "ef_bubble_clear_3.csb", "ef_bubble_clear_4.csb", "ef_bubble_clear_5.csb",
 };
-
-void setText(Node* node, const std::string& text) {
-    if (auto* label = dynamic_cast<engine::Label*>(node)) label->setString(text);
-}
-
-void playSound(const char* file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-// A layout with its own timeline running on it. A file that does not load (logged by the
-// loader) gives an empty node and timeline, so the poses are never null.
-Node* loadAnimated(const std::string& file, Timeline** timeline) {
-    Node* node = engine::LayoutLoader::createNode(file);
-    Timeline* tl = node != nullptr ? engine::LayoutLoader::createTimeline(file) : nullptr;
-    if (node == nullptr) node = Node::create();
-    if (tl == nullptr) tl = Timeline::create(engine::TimelineData());
-    node->runAction(tl);
-    if (timeline != nullptr) *timeline = tl;
-    return node;
-}
 
 void addTo(Node* parent, Node* child, int z = 0) {
     if (parent != nullptr) {
@@ -73,14 +54,14 @@ void NewGameLayer::initAni(int chapter) {
     };
 
     // 1. The role's idle loop.
-    roleNode = loadAnimated("res/ani_kivra.csb", &roleTimeline);
+    roleNode = playfx::loadAnimated("res/ani_kivra.csb", &roleTimeline);
     roleNode->setScale(1.5f);
     addTo(role, roleNode);
     roleTimeline->gotoFrameAndPlay(0, 120, true);
     keep(roleNode, roleTimeline);
 
     // 2. The partner.
-    partnerNode = loadAnimated(levelInfo.winType > 2 ? "res/ani_yoyo.csb" : "res/ani_popo.csb", &partnerTimeline);
+    partnerNode = playfx::loadAnimated(levelInfo.winType > 2 ? "res/ani_yoyo.csb" : "res/ani_popo.csb", &partnerTimeline);
     addTo(findUi("role_1"), partnerNode);
     partnerTimeline->gotoFrameAndPlay(0, 140, true);
     keep(partnerNode, partnerTimeline);
@@ -102,7 +83,7 @@ void NewGameLayer::initAni(int chapter) {
     // 4. Chapter 1's battle screen.
     if (chapter == 1 && changeAni != nullptr) {
         Timeline* tl = nullptr;
-        Node* screen = loadAnimated("res/ef_battle_screen.csb", &tl);
+        Node* screen = playfx::loadAnimated("res/ef_battle_screen.csb", &tl);
         screen->setPosition(Vec2(-50.0f, 500.0f));
         changeAni->addChild(screen);
         tl->play("ani", true);
@@ -110,7 +91,7 @@ void NewGameLayer::initAni(int chapter) {
 
     // 5. The warning effect.
     Timeline* warningTimeline = nullptr;
-    warningEffect = loadAnimated("res/ef_battle_effect2.csb", &warningTimeline);
+    warningEffect = playfx::loadAnimated("res/ef_battle_effect2.csb", &warningTimeline);
     warningEffect->setPosition(Vec2(360.0f, 640.0f));
     addChild(warningEffect);
     warningTimeline->play("ani", true);
@@ -127,7 +108,7 @@ void NewGameLayer::initAni(int chapter) {
     keepAlive_.pushBack(powerParticle);
 
     // 7. The power effect on the role power button.
-    powerEffect = loadAnimated("res/ef_battle_effect3.csb", &powerEffectTimeline);
+    powerEffect = playfx::loadAnimated("res/ef_battle_effect3.csb", &powerEffectTimeline);
     addTo(skillFrame0, powerEffect, 2);
     if (Node* skill = findUi("skill_frame_0/skill")) {
         engine::Size size = skill->getContentSize();
@@ -145,7 +126,7 @@ void NewGameLayer::initAni(int chapter) {
     for (const Pose& pose : {Pose{"res/ani_kivra_huanqiu.csb", &roleSwapNode, &roleSwapTimeline},
                              Pose{"res/ani_kivra_happy.csb", &roleHappyNode, &roleHappyTimeline},
                              Pose{"res/ani_kivra.csb", &roleWorryNode, &roleWorryTimeline}}) {
-        *pose.node = loadAnimated(pose.file, pose.timeline);
+        *pose.node = playfx::loadAnimated(pose.file, pose.timeline);
         (*pose.node)->setScale(1.5f);
         addTo(role, *pose.node);
         (*pose.node)->setVisible(false);
@@ -158,7 +139,7 @@ void NewGameLayer::initAni(int chapter) {
         Node* skill = findUi("skill_frame_" + std::to_string(i) + "/skill");
         if (skill == nullptr) continue;
         Timeline* tl = nullptr;
-        Node* icon = loadAnimated(icons[i - 1], &tl);
+        Node* icon = playfx::loadAnimated(icons[i - 1], &tl);
         skill->addChild(icon, 2);
         tl->play("ani", true);
     }
@@ -195,15 +176,15 @@ Node* NewGameLayer::getEfNode(const std::string& layoutName, Node* parent) {
 
 void NewGameLayer::updateView() {
     if (user == nullptr) return;
-    setText(findUi("top/coin_num"), std::to_string(user->getCoin()));
+    playfx::setText(findUi("top/coin_num"), std::to_string(user->getCoin()));
 
     const int score = user->getCurScore();
     if (gameType == kGameTime) {
-        setText(findUi("time_back/time_score"), std::to_string(score));
+        playfx::setText(findUi("time_back/time_score"), std::to_string(score));
         return;
     }
 
-    setText(findUi("top/score_num"), std::to_string(score));
+    playfx::setText(findUi("top/score_num"), std::to_string(score));
     const std::vector<int>& thresholds = levelInfo.starScore;
     const bool validStars = thresholds.size() == 3 && thresholds[2] > 0;
     if (auto* bar = dynamic_cast<engine::LoadingBar*>(findUi("top/star_bar"))) {
@@ -226,7 +207,7 @@ void NewGameLayer::updateView() {
 
     const int had = user->getStar();
     if (had < stars) {
-        playSound("audio/Kivra2_coin_in.mp3");
+        playfx::playSound("audio/Kivra2_coin_in.mp3");
         if (starEffectBusy) {
             runAction(engine::Sequence::create({
                 engine::DelayTime::create(1.0f),
@@ -247,8 +228,8 @@ void NewGameLayer::updateView() {
     user->setStar(stars);
 
     Node* valueNum = findUi("bottom/value_back/value_num");
-    if (levelInfo.time > 0.0f) setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
-    if (levelInfo.shootNum > 0) setText(valueNum, std::to_string(shotsLeft));
+    if (levelInfo.time > 0.0f) playfx::setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
+    if (levelInfo.shootNum > 0) playfx::setText(valueNum, std::to_string(shotsLeft));
 
     int collected = 0;
     int wanted = 0;
@@ -257,14 +238,14 @@ void NewGameLayer::updateView() {
         if (it != collectedCounts.end()) collected += it->second;
         wanted += goal.count;
     }
-    setText(findUi("top/collect_back/collect_num"), std::to_string(collected) + "/" + std::to_string(wanted));
+    playfx::setText(findUi("top/collect_back/collect_num"), std::to_string(collected) + "/" + std::to_string(wanted));
 }
 
 void NewGameLayer::runStarEffect(int stars, bool queued) {
     if (stars < 1 || stars > 3) return;
     if (!queued) starEffectBusy = true;
     Timeline* timeline = nullptr;
-    Node* effect = loadAnimated("res/ef_star.csb", &timeline);
+    Node* effect = playfx::loadAnimated("res/ef_star.csb", &timeline);
     effect->setPosition(Vec2(360.0f, 640.0f));
     if (queued) {
         addChild(effect);
@@ -285,7 +266,7 @@ void NewGameLayer::runStarEffect(int stars, bool queued) {
             engine::CallFunc::create([this, effect, timeline, target] {
                 starEffectBusy = false;
                 timeline->gotoFrameAndPlay(95, 125, false);
-                playSound("audio/Kivra2_star.mp3");
+                playfx::playSound("audio/Kivra2_star.mp3");
                 timeline->setLastFrameCallFunc([this, effect, timeline, target] {
                     timeline->clearLastFrameCallFunc();
                     auto* particle = engine::ParticleSystem::create("gres/par/Kivra2_battle_star1.plist");
