@@ -8,6 +8,7 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
+#include "engine/Assert.h"
 #include "engine/Audio.h"
 #include "engine/Geometry.h"
 #include "engine/Label.h"
@@ -58,7 +59,7 @@ void restartParticle(Node* node) {
 // ---- matching --------------------------------------------------------------------------
 
 void NewGameLayer::findClearBubble(ItemBubble* bubble) {
-    if (bubble == nullptr || logic == nullptr) return;
+    ENGINE_ASSERT(bubble != nullptr, "a same-colour group is looked for around a bubble");
     RefVector<ItemBubble> group;
     logic->findSames(group, bubble, bubble->infoRef().type, 0);
     if (group.size() >= 3) {
@@ -74,7 +75,6 @@ void NewGameLayer::findClearBubble(ItemBubble* bubble) {
 // ---- bursting --------------------------------------------------------------------------
 
 void NewGameLayer::runBubblesClear() {
-    if (logic == nullptr) return;
     RefVector<ItemBubble>& clearList = logic->clearList;
     const std::size_t n = clearList.size();
     if (n > 1) {
@@ -101,7 +101,6 @@ void NewGameLayer::runBubblesClear() {
     runAction(engine::Sequence::create({engine::DelayTime::create(delay), engine::CallFunc::create([this]() {
                                             // The drop check: what no longer hangs from the top row falls.
                                             dropCheckPending = false;
-                                            if (logic == nullptr || boardNode == nullptr || shootNode == nullptr) return;
                                             Vec2 top = boardNode->convertToNodeSpace(
                                                 Vec2(0.0f, shootNode->getContentSize().height));
                                             topRow = logic->getRowColByPos(top).row;
@@ -110,7 +109,8 @@ void NewGameLayer::runBubblesClear() {
 }
 
 void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
-    if (bubble == nullptr || logic == nullptr || bubble->getState() == kBubbleClear) return;
+    ENGINE_ASSERT(bubble != nullptr, "a burst bursts a bubble");
+    if (bubble->getState() == kBubbleClear) return;
     RefPtr<ItemBubble> keep(bubble);
     logic->removeBubble(bubble);
     bubble->setState(kBubbleClear);
@@ -120,7 +120,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
     const float raised = static_cast<float>(s) * (bonus / 100.0f) + static_cast<float>(s);
     s = static_cast<int>(raised);
 
-    const Vec2 boardPos = boardNode != nullptr ? Config::convertPosTo(bubble, boardNode) : bubble->getPosition();
+    const Vec2 boardPos = Config::convertPosTo(bubble, boardNode);
     const float delay =
         static_cast<float>(bubble->getClearLv()) * static_cast<float>(Config::getBase("bubble_clear_sub_time")) / 1000.0f;
     const int clearType = bubble->getClearType();
@@ -129,9 +129,8 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
         const stBubbleInfo& info = bubble->infoRef();
         addScore(s);
         playfx::playSound("audio/Kivra2_" + info.bombSoundStr);
-        if (efBackNode == nullptr) return;
 
-        Vec2 at = boardNode != nullptr ? efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos)) : boardPos;
+        Vec2 at = efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos));
         if (bubble->getParent() != nullptr) at = Config::convertPosTo(bubble, efBackNode);
 
         // Score pop-up flying to the score label.
@@ -207,7 +206,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
 // ---- the wobble around an impact ---------------------------------------------------------
 
 void NewGameLayer::runBubbleHits(ItemBubble* bubble) {
-    if (bubble == nullptr || logic == nullptr) return;
+    ENGINE_ASSERT(bubble != nullptr, "a wobble spreads from a bubble");
     const Vec2 centre = logic->getPosByRowCol(bubble->getRow(), bubble->getColumn());
     const int initial = Config::getBase("bubble_hit_init_dis");
     const int perRing = Config::getBase("bubble_hit_sub_dis");
@@ -224,7 +223,6 @@ void NewGameLayer::runBubbleHits(ItemBubble* bubble) {
 // ---- dropping ----------------------------------------------------------------------------
 
 void NewGameLayer::runBubblesDrop(RefVector<ItemBubble>& list) {
-    if (logic == nullptr) return;
     if (list.size() > 5 && !dancing && gameState == kStatePlay) {
         playfx::playSound("audio/Kivra2_good_dance.mp3");
         dancing = true;
@@ -270,7 +268,8 @@ void NewGameLayer::runBubblesDrop(RefVector<ItemBubble>& list) {
 }
 
 void NewGameLayer::addDropBubblePhysics(ItemBubble* bubble, const Vec2& velocity) {
-    if (bubble == nullptr || logic == nullptr || bubble->getState() == kBubbleDrop) return;
+    ENGINE_ASSERT(bubble != nullptr, "a falling body is given to a bubble");
+    if (bubble->getState() == kBubbleDrop) return;
     bubble->setState(kBubbleDrop);
 
     const engine::PhysicsMaterial material(1.0f, static_cast<float>(Config::getBase("bubble_drop_rest")) / 1000.0f, 0.0f);
@@ -330,7 +329,7 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
         popup->stopAllActions();
         popup->setVisible(true);
         playfx::setText(popup->getChildByName("back"), std::to_string(score));
-        popup->setPosition(bubble->getPosition() + Vec2(0.0f, 2.0f * (logic != nullptr ? logic->radius : 0.0f)));
+        popup->setPosition(bubble->getPosition() + Vec2(0.0f, 2.0f * logic->radius));
         popup->setOpacity(255);
         popup->runAction(engine::Sequence::create({engine::MoveBy::create(0.5f, Vec2(0.0f, 100.0f)),
                                                    engine::FadeOut::create(0.2f), engine::Hide::create()}));
@@ -388,7 +387,6 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
 // ---- off-screen removal ------------------------------------------------------------------
 
 void NewGameLayer::checkInRect() {
-    if (boardNode == nullptr) return;
     const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().winSize().width, 88888.0f);
     const RefVector<Node> children = boardNode->getChildren();
     for (Node* child : children) {

@@ -7,6 +7,7 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
+#include "engine/Assert.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Timeline.h"
@@ -41,7 +42,6 @@ namespace {
 // 90 − the direction from the launch point to the touch: 0 = straight up, positive to the
 // right. Applied only strictly inside the aim limit.
 void applyAim(ItemFrog* frog, float aimLimit, const Vec2& touch) {
-    if (frog == nullptr) return;
     Node* ready = frog->getCurBubbleBack();
     if (ready == nullptr) return;
     Node* parent = ready->getParent();
@@ -55,7 +55,7 @@ void applyAim(ItemFrog* frog, float aimLimit, const Vec2& touch) {
 bool NewGameLayer::onTouchBegan(engine::Touch* touch) {
     if (gameState == kStateReady) changeState(kStatePlay);
     touching = false;
-    if (!paused && gameState == kStatePlay && isTouchEnabled() && frog != nullptr && touch != nullptr) {
+    if (!paused && gameState == kStatePlay && isTouchEnabled() && touch != nullptr) {
         frog->setShowFZ(true);
         applyAim(frog, aimLimit, touch->location());
         touching = true;
@@ -64,14 +64,14 @@ bool NewGameLayer::onTouchBegan(engine::Touch* touch) {
 }
 
 void NewGameLayer::onTouchMoved(engine::Touch* touch) {
-    if (!touching || paused || gameState != kStatePlay || frog == nullptr || touch == nullptr) return;
+    if (!touching || paused || gameState != kStatePlay || touch == nullptr) return;
     frog->setShowFZ(true);
     applyAim(frog, aimLimit, touch->location());
 }
 
 void NewGameLayer::onTouchEnded(engine::Touch* touch) {
-    if (frog != nullptr) frog->setShowFZ(false);
-    if (touching && !paused && isTouchEnabled() && frog != nullptr && touch != nullptr) {
+    frog->setShowFZ(false);
+    if (touching && !paused && isTouchEnabled() && touch != nullptr) {
         Node* overLine = findUi("over_line");
         float lineY = 0.0f;
         if (overLine != nullptr) {
@@ -89,14 +89,13 @@ void NewGameLayer::onTouchEnded(engine::Touch* touch) {
 }
 
 void NewGameLayer::onTouchCancelled(engine::Touch* /*touch*/) {
-    if (frog != nullptr) frog->setShowFZ(false);
+    frog->setShowFZ(false);
     touching = false;
 }
 
 // ---- firing --------------------------------------------------------------------------
 
 void NewGameLayer::shoot() {
-    if (frog == nullptr || logic == nullptr) return;
     if (energyShot == 1) {
         energyShot = 2;
     } else if (energyShot == 2) {
@@ -119,7 +118,7 @@ void NewGameLayer::shoot() {
 
 ItemBubble* NewGameLayer::addShootBubble(const std::string& id) {
     ItemBubble* bubble = ItemBubble::create();
-    if (bubble == nullptr || logic == nullptr || shootNode == nullptr) return nullptr;
+    if (bubble == nullptr) return nullptr;
     bubble->setInfo(id, true);
     logic->shootList.pushBack(bubble);
     shootNode->addChild(bubble);
@@ -130,7 +129,7 @@ ItemBubble* NewGameLayer::addShootBubble(const std::string& id) {
 // ---- the frame step of shots and board -------------------------------------------------
 
 void NewGameLayer::updateShoot(float dt) {
-    if (dt <= 0.0f || logic == nullptr || boardNode == nullptr || shootNode == nullptr) return;
+    if (dt <= 0.0f) return;
 
     boardNode->setPositionY(boardNode->getPositionY() - descentSpeed * dt);
 
@@ -180,7 +179,7 @@ void NewGameLayer::updateShoot(float dt) {
         if (!dropCheckPending) dropRecheck = true;
         topRow = row;
         if (gameType == kGameTime && topRow == 0) {
-            if (user != nullptr && user->getWin() == 1 && gameState == kStatePlay) {
+            if (user->getWin() == 1 && gameState == kStatePlay) {
                 if (timeModeLeft <= 0.01f) return;
                 addTimeBubbles(1);
             }
@@ -251,7 +250,6 @@ void NewGameLayer::updateShoot(float dt) {
 // ---- contacts -----------------------------------------------------------------------
 
 void NewGameLayer::checkShootCollision() {
-    if (logic == nullptr || boardNode == nullptr) return;
     const int lowest = bottomBubble != nullptr ? bottomBubble->getRow() : -1;
     const float r = logic->radius;
 
@@ -325,7 +323,7 @@ void NewGameLayer::checkShootCollision() {
 // ---- snapping -------------------------------------------------------------------------
 
 void NewGameLayer::impactBubble(ItemBubble* bubble) {
-    if (bubble == nullptr || logic == nullptr || boardNode == nullptr) return;
+    ENGINE_ASSERT(bubble != nullptr, "a snap places a shot bubble");
     RefPtr<ItemBubble> keep(bubble);
     const float r = logic->radius;
     const float theta = flight::headingOf(bubble->getRotation()).theta;

@@ -45,7 +45,7 @@ Vec2 velocityOf(float direction, float speed) {
 }  // namespace
 
 bool NewGameLayer::isBoardEmpty() const {
-    return boardNode == nullptr || boardNode->getChildrenCount() <= 2;
+    return boardNode->getChildrenCount() <= 2;
 }
 
 // ---- states ---------------------------------------------------------------------------
@@ -211,14 +211,14 @@ void NewGameLayer::commonWork(float dt) {
 bool NewGameLayer::checkOver() {
     const bool story = gameType != kGameTime;
     const bool noShot = logic->shootList.empty();
-    // 1. A key, the boss or the collection finished the level.
+    // A key, the boss or the collection finished the level.
     if (levelDone) return true;
-    // 2. The time limit ran out. A board cleared by the last second is not a loss.
+    // The time limit ran out. A board cleared by the last second is not a loss.
     if (story && levelInfo.time > 0.0f && timeLeft <= 0.0f && noShot) {
         if (!logic->bubbleList.empty()) user->setWin(0);
         return true;
     }
-    // 3. The shots ran out; a pending drop check may still empty the board.
+    // The shots ran out; a pending drop check may still empty the board.
     bool checkLine = false;
     if (story && levelInfo.shootNum > 0 && shotsLeft <= 0 && noShot) {
         if (dropCheckPending) {
@@ -229,12 +229,12 @@ bool NewGameLayer::checkOver() {
             return true;
         }
     }
-    // 4. The timed match's clock ran out.
+    // The timed match's clock ran out.
     if (!checkLine && !story && timeModeLeft <= 0.0f) {
         setTouchEnabled(false);
         return true;
     }
-    // 5. The lowest bubble crossed the over line.
+    // The lowest bubble crossed the over line.
     Node* overLine = findUi("over_line");
     if (bottomBubble != nullptr && overLine != nullptr) {
         Vec2 lowest = boardNode->convertToWorldSpace(bottomBubble->getPosition() - Vec2(0.0f, logic->radius));
@@ -245,9 +245,9 @@ bool NewGameLayer::checkOver() {
             return true;
         }
     }
-    // 6. Nothing placed and nothing flying.
+    // Nothing placed and nothing flying.
     if (logic->bubbleList.empty() && noShot) return true;
-    // 7.
+    // No bubble left on the grid.
     return bottomBubble == nullptr;
 }
 

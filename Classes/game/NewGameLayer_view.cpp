@@ -47,26 +47,38 @@ void addTo(Node* parent, Node* child, int z = 0) {
 }  // namespace
 
 void NewGameLayer::initAni(int chapter) {
-    Node* role = findUi("role");
-    auto keep = [this](Node* node, Timeline* timeline) {
-        keepAlive_.pushBack(node);
-        keepAlive_.pushBack(timeline);
-    };
+    addRole();
+    addPartner();
+    addSwapEffect(chapter);
+    addWarningEffect();
+    addPowerEffects();
+    addRolePoses();
+    addItemIcons();
+}
 
-    // 1. The role's idle loop.
+void NewGameLayer::keepAlive(Node* node, Timeline* timeline) {
+    keepAlive_.pushBack(node);
+    keepAlive_.pushBack(timeline);
+}
+
+void NewGameLayer::addRole() {
+    // Its idle loop.
     roleNode = playfx::loadAnimated("res/ani_kivra.csb", &roleTimeline);
     roleNode->setScale(1.5f);
-    addTo(role, roleNode);
+    addTo(findUi("role"), roleNode);
     roleTimeline->gotoFrameAndPlay(0, 120, true);
-    keep(roleNode, roleTimeline);
+    keepAlive(roleNode, roleTimeline);
+}
 
-    // 2. The partner.
+void NewGameLayer::addPartner() {
     partnerNode = playfx::loadAnimated(levelInfo.winType > 2 ? "res/ani_yoyo.csb" : "res/ani_popo.csb", &partnerTimeline);
     addTo(findUi("role_1"), partnerNode);
     partnerTimeline->gotoFrameAndPlay(0, 140, true);
-    keep(partnerNode, partnerTimeline);
+    keepAlive(partnerNode, partnerTimeline);
+}
 
-    // 3. The swap effect: its timeline runs on its holder.
+void NewGameLayer::addSwapEffect(int chapter) {
+    // Its timeline runs on its holder.
     Node* changeAni = findUi("bottom/change_ani");
     swapEffect = engine::LayoutLoader::createNode("res/ef_jiaohuan.csb");
     if (swapEffect == nullptr) swapEffect = Node::create();
@@ -80,7 +92,7 @@ void NewGameLayer::initAni(int chapter) {
     swapEffect->setVisible(false);
     keepAlive_.pushBack(swapEffect);
 
-    // 4. Chapter 1's battle screen.
+    // Chapter 1's battle screen shares the holder.
     if (chapter == 1 && changeAni != nullptr) {
         Timeline* tl = nullptr;
         Node* screen = playfx::loadAnimated("res/ef_battle_screen.csb", &tl);
@@ -88,8 +100,9 @@ void NewGameLayer::initAni(int chapter) {
         changeAni->addChild(screen);
         tl->play("ani", true);
     }
+}
 
-    // 5. The warning effect.
+void NewGameLayer::addWarningEffect() {
     Timeline* warningTimeline = nullptr;
     warningEffect = playfx::loadAnimated("res/ef_battle_effect2.csb", &warningTimeline);
     warningEffect->setPosition(Vec2(360.0f, 640.0f));
@@ -97,8 +110,10 @@ void NewGameLayer::initAni(int chapter) {
     warningTimeline->play("ani", true);
     warningEffect->setVisible(false);
     keepAlive_.pushBack(warningEffect);
+}
 
-    // 6. The power-ready particle.
+void NewGameLayer::addPowerEffects() {
+    // The power-ready particle.
     Node* skillFrame0 = findUi("skill_frame_0");
     powerParticle = engine::ParticleSystem::create("gres/par/Kivra2_battle_effect2.plist");
     powerParticle->setBlendFunc(kParticleBlend);
@@ -107,7 +122,7 @@ void NewGameLayer::initAni(int chapter) {
     powerParticle->setVisible(false);
     keepAlive_.pushBack(powerParticle);
 
-    // 7. The power effect on the role power button.
+    // The power effect on the role power button.
     powerEffect = playfx::loadAnimated("res/ef_battle_effect3.csb", &powerEffectTimeline);
     addTo(skillFrame0, powerEffect, 2);
     if (Node* skill = findUi("skill_frame_0/skill")) {
@@ -115,14 +130,17 @@ void NewGameLayer::initAni(int chapter) {
         powerEffect->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f - 3.0f));
     }
     powerEffectTimeline->gotoFrameAndPlay(0, 100, true);
-    keep(powerEffect, powerEffectTimeline);
+    keepAlive(powerEffect, powerEffectTimeline);
+}
 
-    // 8. The other poses, hidden until wanted.
+void NewGameLayer::addRolePoses() {
+    // Hidden until wanted.
     struct Pose {
         const char* file;
         Node** node;
         Timeline** timeline;
     };
+    Node* role = findUi("role");
     for (const Pose& pose : {Pose{"res/ani_kivra_huanqiu.csb", &roleSwapNode, &roleSwapTimeline},
                              Pose{"res/ani_kivra_happy.csb", &roleHappyNode, &roleHappyTimeline},
                              Pose{"res/ani_kivra.csb", &roleWorryNode, &roleWorryTimeline}}) {
@@ -130,10 +148,11 @@ void NewGameLayer::initAni(int chapter) {
         (*pose.node)->setScale(1.5f);
         addTo(role, *pose.node);
         (*pose.node)->setVisible(false);
-        keep(*pose.node, *pose.timeline);
+        keepAlive(*pose.node, *pose.timeline);
     }
+}
 
-    // 9. Icons of the item buttons.
+void NewGameLayer::addItemIcons() {
     const char* const icons[] = {"res/bubble_21.csb", "res/bubble_20.csb", "res/bubble_33.csb"};
     for (int i = 1; i <= 3; ++i) {
         Node* skill = findUi("skill_frame_" + std::to_string(i) + "/skill");
@@ -175,7 +194,6 @@ Node* NewGameLayer::getEfNode(const std::string& layoutName, Node* parent) {
 }
 
 void NewGameLayer::updateView() {
-    if (user == nullptr) return;
     playfx::setText(findUi("top/coin_num"), std::to_string(user->getCoin()));
 
     const int score = user->getCurScore();
@@ -283,7 +301,6 @@ void NewGameLayer::runStarEffect(int stars, bool queued) {
 }
 
 void NewGameLayer::addScore(int points) {
-    if (user == nullptr) return;
     user->setCurScore(user->getCurScore() + points);
     updateView();
     if (Node* label = findUi("top/score_num")) {
@@ -299,7 +316,6 @@ void NewGameLayer::addScore(int points) {
 }
 
 void NewGameLayer::addCoin(int coins) {
-    if (user == nullptr) return;
     user->setCoin(user->getCoin() + coins);
     levelCoins += coins;
     updateView();
