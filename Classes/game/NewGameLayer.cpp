@@ -22,6 +22,7 @@
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -204,7 +205,7 @@ void NewGameLayer::findPlayNodes() {
     efBackNode = findUi("ef_back");
     ENGINE_ASSERT(efBackNode != nullptr, "the level layout holds \"ef_back\"");
     ENGINE_ASSERT(findUi("bottom/forg") != nullptr, "the level layout holds the launcher's place \"bottom/forg\"");
-    efNode->setTag(1001);
+    efNode->setTag(kNodeBoardEffects);
 }
 
 void NewGameLayer::listenToContacts() {
@@ -294,27 +295,23 @@ void NewGameLayer::initPhysics() {
     const engine::Size wallSize(10.0f, size.height * 2.0f);
     for (float side : {-1.0f, 1.0f}) {
         engine::PhysicsShape* shape = walls->addBox(wallSize, material, Vec2(side * (size.width / 2.0f + 5.0f), 0.0f));
-        shape->setCategoryBitmask(0xF);
-        shape->setCollisionBitmask(0xF);
-        shape->setContactTestBitmask(0x1);
+        setPlayMasks(shape, kPartWalls);
     }
     walls->setDynamic(false);
     walls->setGravityEnable(false);
     walls->setRotationEnable(false);
-    walls->setTag(4);
+    walls->setTag(playBody(kPartWalls).tag);
     Node* wallNode = Node::create();
     wallNode->setContentSize(size);
     wallNode->setPhysicsBody(walls);
     addChild(wallNode);
 
-    auto fix = [](Node* node, engine::PhysicsBody* body, int tag, int mask) {
+    auto fix = [](Node* node, engine::PhysicsBody* body, ePlayPart part) {
         body->setDynamic(false);
         body->setGravityEnable(false);
         body->setRotationEnable(false);
-        body->setTag(tag);
-        body->setCategoryBitmask(mask);
-        body->setCollisionBitmask(mask);
-        body->setContactTestBitmask(0x1);
+        body->setTag(playBody(part).tag);
+        setPlayMasks(body, part);
         node->setPhysicsBody(body);
     };
     auto part = [this](const std::string& name) {
@@ -324,15 +321,15 @@ void NewGameLayer::initPhysics() {
     };
     for (int i = 1; i <= 4; ++i) {
         if (Node* peg = part("ball" + std::to_string(i))) {
-            fix(peg, engine::PhysicsBody::createCircle(peg->getContentSize().width / 2.0f, material), 2, 0x13);
+            fix(peg, engine::PhysicsBody::createCircle(peg->getContentSize().width / 2.0f, material), kPartPegs);
         }
         if (Node* block = part("box" + std::to_string(i))) {
-            fix(block, engine::PhysicsBody::createBox(block->getContentSize(), material), 2, 0xF);
+            fix(block, engine::PhysicsBody::createBox(block->getContentSize(), material), kPartBlocks);
         }
     }
     for (int i = 1; i <= 5; ++i) {
         if (Node* jar = part("jar" + std::to_string(i))) {
-            fix(jar, engine::PhysicsBody::createBox(jar->getContentSize(), material), 3, 0x13);
+            fix(jar, engine::PhysicsBody::createBox(jar->getContentSize(), material), kPartJars);
         }
     }
 }

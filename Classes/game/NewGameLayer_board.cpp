@@ -20,6 +20,7 @@
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
 #include "game/PlayEffects.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -389,7 +390,7 @@ void NewGameLayer::addTimeBubbles(int n) {
     // Shift the board's content down and the board up by as much: nothing moves on screen.
     const float d = static_cast<float>(m) * logic->rowHeight;
     for (Node* child : boardNode->getChildren()) {
-        if (child->getTag() == 777 || child->getTag() == 778) continue;
+        if (isFixedBoardChild(child)) continue;
         child->setPositionY(child->getPositionY() - d);
     }
     for (Node* child : efNode->getChildren()) child->setPositionY(child->getPositionY() - d);

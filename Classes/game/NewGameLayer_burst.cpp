@@ -25,6 +25,7 @@
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
 #include "game/PlayEffects.h"
+#include "game/PlayField.h"
 
 using engine::Node;
 using engine::RefPtr;
@@ -274,13 +275,11 @@ void NewGameLayer::addDropBubblePhysics(ItemBubble* bubble, const Vec2& velocity
 
     const engine::PhysicsMaterial material(1.0f, static_cast<float>(Config::getBase("bubble_drop_rest")) / 1000.0f, 0.0f);
     engine::PhysicsBody* body = engine::PhysicsBody::createCircle(logic->radius, material);
-    body->setTag(1);
+    body->setTag(playBody(kPartFallingBubble).tag);
     body->setDynamic(true);
     body->setGravityEnable(true);
     body->setRotationEnable(true);
-    body->setCategoryBitmask(0x5);
-    body->setCollisionBitmask(0xA);
-    body->setContactTestBitmask(0x1);
+    setPlayMasks(body, kPartFallingBubble);
     body->setLinearDamping(static_cast<float>(Config::getBase("bubble_drop_linear")) / 1000.0f);
     bubble->setPhysicsBody(body);
 
@@ -305,10 +304,10 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
 
     Node* bubbleNode = nullptr;
     Node* jarNode = nullptr;
-    if (a->getTag() == 1 && b->getTag() == 3) {
+    if (a->getTag() == kBodyBubble && b->getTag() == kBodyJar) {
         bubbleNode = a->getNode();
         jarNode = b->getNode();
-    } else if (a->getTag() == 3 && b->getTag() == 1) {
+    } else if (a->getTag() == kBodyJar && b->getTag() == kBodyBubble) {
         bubbleNode = b->getNode();
         jarNode = a->getNode();
     } else {
@@ -387,10 +386,10 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
 // ---- off-screen removal ------------------------------------------------------------------
 
 void NewGameLayer::checkInRect() {
-    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().winSize().width, 88888.0f);
+    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().winSize().width, kOffScreenCheckHeight);
     const RefVector<Node> children = boardNode->getChildren();
     for (Node* child : children) {
-        if (child->getTag() == 777 || child->getTag() == 778) continue;
+        if (isFixedBoardChild(child)) continue;
         if (!screen.containsPoint(boardNode->convertToWorldSpace(child->getPosition()))) child->removeFromParent();
     }
 }

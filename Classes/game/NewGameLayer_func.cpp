@@ -29,6 +29,9 @@ using engine::Vec2;
 
 namespace {
 
+// Blend of the black hole's particles: GL_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA.
+const engine::BlendFunc kBlackHoleBlend{0x304, 0x303};
+
 Vec2 halfSize(const Node* node) {
     return Vec2(node->getContentSize().width / 2.0f, node->getContentSize().height / 2.0f);
 }
@@ -195,7 +198,7 @@ void NewGameLayer::funcBlackHole(const FuncCall& call) {
     for (const char* file : {"gres/par/Kivra2_battle_heidong1.plist", "gres/par/Kivra2_battle_heidong2.plist",
                              "gres/par/Kivra2_battle_heidong3.plist"}) {
         engine::ParticleSystem* particle = engine::ParticleSystem::create(file);
-        particle->setBlendFunc(engine::BlendFunc{0x304, 0x303});
+        particle->setBlendFunc(kBlackHoleBlend);
         particle->setPosition(halfSize(bubble));
         bubble->addChild(particle);
     }

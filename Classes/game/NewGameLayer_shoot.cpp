@@ -19,6 +19,7 @@
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
 #include "game/PlayEffects.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -333,11 +334,10 @@ void NewGameLayer::impactBubble(ItemBubble* bubble) {
     // Without clean-up: the bubble's running actions go on.
     bubble->removeFromParentAndCleanup(false);
     bubble->setPosition(onBoard);
-    // A shot's layout may carry a flight-only child (tagged 99), e.g. a trail.
-    if (Node* trail = bubble->getChildByTag(99)) {
+    if (Node* trail = bubble->getChildByTag(kNodeFlightOnly)) {
         trail->removeFromParent();
     } else if (Node* ui = bubble->getUiNode()) {
-        if (Node* inner = ui->getChildByTag(99)) inner->removeFromParent();
+        if (Node* inner = ui->getChildByTag(kNodeFlightOnly)) inner->removeFromParent();
     }
     boardNode->addChild(bubble);
 

@@ -24,6 +24,7 @@
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
 #include "game/PlayEffects.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 #include "scene/BoxFail.h"
 #include "scene/BoxRevive.h"
@@ -408,11 +409,7 @@ void NewGameLayer::jarBonusLaunch(const Vec2& from) {
     addDropBubblePhysics(bubble, velocity);
     bubble->setClearLv(0);
     // It bounces off the walls and blocks only; no jar catches it.
-    if (engine::PhysicsBody* body = bubble->getPhysicsBody()) {
-        body->setCategoryBitmask(0x4);
-        body->setContactTestBitmask(0x0);
-        body->setCollisionBitmask(0x8);
-    }
+    if (engine::PhysicsBody* body = bubble->getPhysicsBody()) setPlayMasks(body, kPartJarBonusShot);
 
     const float wait = engine::Random::real(static_cast<float>(Config::getBase("over_shoot_clear_min")) / 1000.0f,
                                             static_cast<float>(Config::getBase("over_shoot_clear_max")) / 1000.0f);
