@@ -30,10 +30,6 @@ namespace {
 
 constexpr const char* kTag = "NewGameLayer";
 
-bool isCollectionId(const std::string& id) {
-    return id == "6" || id == "7" || id == "8" || id == "9" || id == "m";
-}
-
 }  // namespace
 
 void NewGameLayer::initView() {
@@ -332,7 +328,7 @@ ItemBubble* NewGameLayer::createBubble(const std::string& id, int row, int col) 
         centre.addObserver(this, "E_BOSS_OVER", [this](engine::Ref* o) { onBossOver(o); }, bubble);
     } else if (id == "l") {
         bossBubbles.pushBack(bubble);
-    } else if (isCollectionId(id)) {
+    } else if (LogicBubble::isCollectionBubble(id)) {
         bubble->changeItemSpriteFrameName();
     }
     return bubble;

@@ -1,7 +1,6 @@
 #include "AutoPlayer.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <set>
 
 #include "config/Config.h"
@@ -37,18 +36,9 @@ Vec2 worldOf(Node* node) {
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(NewGameLayer* layer, std::FILE* out) : layer_(layer), keep_(layer), out_(out) {}
+AutoPlayer::AutoPlayer(NewGameLayer* layer, std::FILE* out) : layer_(layer), keep_(layer), print_(out, false) {}
 
 AutoPlayer::~AutoPlayer() = default;
-
-void AutoPlayer::print(const char* fmt, ...) const {
-    if (out_ == nullptr) return;
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(out_, fmt, args);
-    va_end(args);
-    std::fputc('\n', out_);
-}
 
 AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
     frameTime_ = frameTime;
@@ -87,10 +77,10 @@ AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
     result.frames = frame;
     result.dialog = layer_->dialogs.winCount > 0 ? "win" : (layer_->dialogs.failCount > 0 ? "fail" : "");
     if (result.finished) {
-        print("result: win %d, score %d, stars %d, shots %d, seconds %.2f, %s dialog", result.win, result.score,
+        print_("result: win %d, score %d, stars %d, shots %d, seconds %.2f, %s dialog", result.win, result.score,
               result.stars, result.shots, result.seconds, result.dialog.c_str());
     } else {
-        print("stopped after %ld frames without a result (state %d): win %d, score %d, stars %d, shots %d, "
+        print_("stopped after %ld frames without a result (state %d): win %d, score %d, stars %d, shots %d, "
               "seconds %.2f",
               frame, static_cast<int>(layer_->gameState), result.win, result.score, result.stars, result.shots,
               result.seconds);
@@ -178,10 +168,10 @@ void AutoPlayer::reportShot() {
     line.score = layer_->user->getCurScore();
     lines_.push_back(line);
     if (line.snapped) {
-        print("shot %d: angle %.2f, cell (%d,%d), burst %d, dropped %d, score %d", line.number, line.angle, line.row,
+        print_("shot %d: angle %.2f, cell (%d,%d), burst %d, dropped %d, score %d", line.number, line.angle, line.row,
               line.col, line.burst, line.dropped, line.score);
     } else {
-        print("shot %d: angle %.2f, left the top, burst %d, dropped %d, score %d", line.number, line.angle, line.burst,
+        print_("shot %d: angle %.2f, left the top, burst %d, dropped %d, score %d", line.number, line.angle, line.burst,
               line.dropped, line.score);
     }
     flyer_.reset();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "LinePrinter.h"
 #include "engine/Geometry.h"
 
 namespace engine {
@@ -87,7 +88,6 @@ private:
     bool stepUntil(const std::function<bool()>& done, const std::string& what, long cap = -1);
     void settle(int frames);
     bool stuck(const std::string& what);
-    void print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     bool enterFromLaunch();
     bool playStage();
@@ -95,7 +95,7 @@ private:
     bool scrollIntoView(engine::Widget* widget);
     bool declineRevive(long& waited);
 
-    std::FILE* out_;
+    LinePrinter print_;
     Options options_;
     Result result_;
     long frames_ = 0;
