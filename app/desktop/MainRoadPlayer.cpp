@@ -459,7 +459,7 @@ bool MainRoadPlayer::declineRevive(long& waited) {
 
 MainRoadPlayer::GrantReport::GrantReport(const MainRoadPlayer* player) {
     grants::setWatcher([player](const stRewardInfo& reward) {
-        player->print("grant: %s x%d", reward.item.idStr.c_str(), reward.count);
+        player->print_("grant: %s x%d", reward.item.idStr.c_str(), reward.count);
     });
 }
 
@@ -473,7 +473,7 @@ bool MainRoadPlayer::answerPopUps() {
         const PopUp* popUp = popUpOf(box.get());
         engine::Widget* button = findButton(popUp->answer, box.get());
         if (button == nullptr) return stuck(std::string(popUp->name) + " has no \"" + popUp->answer + "\" button");
-        print("tap: \"%s\" (%s)", popUp->answer, popUp->name);
+        print_("tap: \"%s\" (%s)", popUp->answer, popUp->name);
         tap(button);
         if (!stepUntil([&box] { return box->getParent() == nullptr; }, std::string("the close of ") + popUp->name)) {
             return false;

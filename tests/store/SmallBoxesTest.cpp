@@ -37,7 +37,7 @@ protected:
         MapTest::TearDown();
     }
 
-    static std::vector<std::string> opened() { return engine::Application::openedURLs(); }
+    static std::vector<std::string> opened() { return engine::Application::getOpenedURLs(); }
     // Steps until no box of the class is left in the running scene.
     template <class T>
     static bool closes(int maxFrames = 80) {
