@@ -19,6 +19,7 @@
 #include "config/Config.h"
 #include "engine/Clock.h"
 #include "engine/FileLayer.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
@@ -368,6 +369,9 @@ int main(int argc, char** argv) {
     engine::Random::seed(seed);
     if ((opt.level != 0 || opt.autoplay) && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
 
+    // No browser here: an address the game opens is printed.
+    engine::Application::setOpenURLObserver([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
+
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
@@ -385,6 +389,7 @@ int main(int argc, char** argv) {
 
     if (opt.level != 0) {
         int code = playLevel(opt, seed);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -395,6 +400,7 @@ int main(int argc, char** argv) {
         if (opt.seedGiven) engine::Random::seed(seed);
         int code = playMainRoad(opt);
         std::fflush(stdout);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -407,6 +413,7 @@ int main(int argc, char** argv) {
     readTouches(watcher);
 
     printSummary();
+    engine::HttpClient::getInstance().shutdown();
     standIn.uninstall();
     engine::Settings::instance().close();
     return 0;
