@@ -1,7 +1,6 @@
 // The fail dialog.
 #include "scene/BoxFail.h"
 
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -28,39 +27,25 @@ constexpr int kMapTag = 100;
 
 }  // namespace
 
-BoxFail* BoxFail::create() {
-    auto* box = new (std::nothrow) BoxFail();
-    if (box != nullptr && box->init()) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
-}
-
-BoxFail::~BoxFail() { engine::NotificationCenter::instance().removeAllObservers(this); }
+BoxFail* BoxFail::create() { return engine::createAutoreleased<BoxFail>(); }
 
 bool BoxFail::init() {
     if (!engine::Layer::init()) return false;
-    engine::NotificationCenter::instance().addObserver(this, "E_SDK_AD_CB",
-                                                       [this](engine::Ref* object) { isAdReady(object); });
+    observe("E_SDK_AD_CB", [this](engine::Ref* object) { isAdReady(object); });
 
-    Node* root = engine::LayoutLoader::createNode(kLayout);
-    if (root == nullptr) return false;
-    addChild(root);
-    back = mapui::child(root, "back");
-    mapui::bind(mapui::child(back, "video"), [this](engine::Ref* sender) { showVideoAd(sender); });
+    if (!loadLayout(kLayout)) return false;
+    bindButton("video", [this](engine::Ref* sender) { showVideoAd(sender); });
 
-    timeline = mapui::playOpening(root, kLayout, 50, 200, 250);
+    playOpening(50, 200, 250);
     mapui::playSound("audio/Kivra2_lose.mp3");
 
     mapui::addSettingInt(mapui::taskKey(5), Config::_drop_num);
     mapui::addSettingInt(mapui::taskKey(14), Config::_drop_num);
-    mapui::bind(mapui::child(back, "continue"), [this](engine::Ref* sender) { onContinueClick(sender); });
-    mapui::bind(mapui::child(back, "restart"), [this](engine::Ref* sender) { onRetryClick(sender); });
+    bindButton("continue", [this](engine::Ref* sender) { onContinueClick(sender); });
+    bindButton("restart", [this](engine::Ref* sender) { onRetryClick(sender); });
 
     User* user = Config::getUser();
-    mapui::setText(mapui::child(back, "score_num"), std::to_string(user->getCurScore()));
+    mapui::setText(mapui::child(getBack(), "score_num"), std::to_string(user->getCurScore()));
     user->addTaskTypeNum(2, 1);
     Config::saveUserData(true);
     return true;
@@ -95,13 +80,7 @@ void BoxFail::openMap(bool withStageEntry) {
     BoxChange::openScene(scene);
 }
 
-void BoxFail::isAdReady(engine::Ref* object) {
-    auto* boxed = dynamic_cast<engine::Integer*>(object);
-    if (boxed == nullptr) return;
-    Node* video = mapui::optionalChild(back, "video");
-    if (boxed->value() == kAdWatched || boxed->value() == kAdNotReady) mapui::setVisible(video, false);
-    if (boxed->value() == kAdReady) mapui::setVisible(video, true);
-}
+void BoxFail::isAdReady(engine::Ref* object) { showVideoButtonFor(object); }
 
 // No click sound on the video button.
 void BoxFail::showVideoAd(engine::Ref*) { Config::showSDKAd(kActVideo); }

@@ -3,17 +3,12 @@
 // same stage's entry dialog open.
 #pragma once
 
-#include "engine/Scene.h"
+#include "scene/DialogLayer.h"
 
-namespace engine {
-class Timeline;
-}
-
-class BoxFail : public engine::Layer {
+class BoxFail : public DialogLayer {
 public:
     static BoxFail* create();
     bool init() override;
-    ~BoxFail() override;
 
     void onContinueClick(engine::Ref* sender);
     void onRetryClick(engine::Ref* sender);
@@ -21,16 +16,14 @@ public:
     void isAdReady(engine::Ref* object);
     void showVideoAd(engine::Ref* sender);
 
-    engine::Node* getBack() const { return back; }
     bool isLeaving() const { return leaving_; }
 
 protected:
+    friend class engine::CreateAccess;
     BoxFail() = default;
 
 private:
     void openMap(bool withStageEntry);
 
-    engine::Node* back = nullptr;
-    engine::Timeline* timeline = nullptr;
     bool leaving_ = false;
 };

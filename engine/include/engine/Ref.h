@@ -54,11 +54,23 @@ private:
     static void forget(Ref* object);
 };
 
-// new T, init(), autorelease; nullptr (and no leak) when init() fails.
-template <class T>
-T* createAutoreleased() {
-    T* object = new (std::nothrow) T();
-    if (object != nullptr && object->init()) {
+// Lets createAutoreleased<T>() reach a protected constructor: a class that keeps its
+// constructor protected declares `friend class engine::CreateAccess;`.
+class CreateAccess {
+    template <class T, class... Args>
+    friend T* createAutoreleased(Args&&... args);
+    template <class T>
+    static T* make() {
+        return new (std::nothrow) T();
+    }
+};
+
+// new T, init(args...), autorelease; nullptr (and no leak) when init() fails. Every
+// create() of a node class goes through this.
+template <class T, class... Args>
+T* createAutoreleased(Args&&... args) {
+    T* object = CreateAccess::make<T>();
+    if (object != nullptr && object->init(std::forward<Args>(args)...)) {
         object->autorelease();
         return object;
     }

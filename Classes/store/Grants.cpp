@@ -1,0 +1,40 @@
+#include "store/Grants.h"
+
+#include "config/Config.h"
+#include "engine/Log.h"
+#include "engine/NotificationCenter.h"
+#include "model/User.h"
+
+namespace grants {
+
+void grant(const stRewardInfo& reward) {
+    if (reward.item.idStr.empty()) {
+        engine::logError("grants", "reward without an item id skipped (count %d)", reward.count);
+        return;
+    }
+    User* user = Config::getUser();
+    if (reward.item.idStr == "coin") {
+        user->setCoin(user->getCoin() + reward.count);
+    } else if (reward.item.idStr == "vit") {
+        user->addVit(reward.count);
+    } else {
+        user->addItemNum(reward.item.idStr, reward.count);
+    }
+    engine::logInfo("grants", "granted %s x%d", reward.item.idStr.c_str(), reward.count);
+}
+
+void grant(const std::vector<stRewardInfo>& rewards) {
+    for (const stRewardInfo& reward : rewards) grant(reward);
+}
+
+void grantAndSave(const std::vector<stRewardInfo>& rewards) {
+    grant(rewards);
+    saveAndNotify();
+}
+
+void saveAndNotify() {
+    Config::saveUserData(true);
+    engine::NotificationCenter::instance().post("UpdateTopInfo");
+}
+
+}  // namespace grants

@@ -1,0 +1,21 @@
+// The one rule by which every reward that a dialog shows reaches the profile: "coin"
+// adds to the coins, "vit" to the stamina, any other id to the item counts.
+#pragma once
+
+#include <vector>
+
+#include "config/Records.h"
+
+namespace grants {
+
+void grant(const stRewardInfo& reward);
+void grant(const std::vector<stRewardInfo>& rewards);
+
+// Grants, saves the whole profile in the same step and tells the top bar.
+void grantAndSave(const std::vector<stRewardInfo>& rewards);
+
+// Saves the profile and posts "UpdateTopInfo": the end of every change of coins,
+// diamonds, stamina or items made by a dialog.
+void saveAndNotify();
+
+}  // namespace grants
