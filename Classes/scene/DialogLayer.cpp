@@ -21,7 +21,7 @@ constexpr int kLeaveEnd = 550;
 
 DialogLayer::~DialogLayer() { engine::NotificationCenter::instance().removeAllObservers(this); }
 
-bool DialogLayer::loadLayout(const std::string& file, int z) {
+bool DialogLayer::loadLayout(const std::string& file, int z, const std::string& backName) {
     file_ = file;
     root_ = engine::LayoutLoader::createNode(file);
     if (root_ == nullptr) {
@@ -29,7 +29,7 @@ bool DialogLayer::loadLayout(const std::string& file, int z) {
         return false;
     }
     addChild(root_, z);
-    back_ = mapui::child(root_, "back");
+    back_ = mapui::child(root_, backName);
     return true;
 }
 
@@ -43,6 +43,15 @@ void DialogLayer::bindButton(engine::Node* parent, const std::string& name, Hand
 
 void DialogLayer::playOpening(int openEnd, int loopStart, int loopEnd) {
     timeline_ = mapui::playOpening(root_, file_, openEnd, loopStart, loopEnd);
+}
+
+void DialogLayer::playAnimation(const std::string& name, bool loop) {
+    if (timeline_ == nullptr) {
+        timeline_ = engine::LayoutLoader::createTimeline(file_);
+        if (timeline_ == nullptr || root_ == nullptr) return;
+        root_->runAction(timeline_);
+    }
+    timeline_->play(name, loop);
 }
 
 void DialogLayer::close(int start, int end, std::function<void()> beforeRemove) {

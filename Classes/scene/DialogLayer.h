@@ -37,15 +37,18 @@ public:
 protected:
     DialogLayer() = default;
 
-    // Loads the layout file, adds it at z and keeps its "back" panel (logged when the
-    // layout lacks it). False when the file does not load: init() then fails.
-    bool loadLayout(const std::string& file, int z = 0);
+    // Loads the layout file, adds it at z and keeps its "back" panel, or the panel named
+    // backName (logged when the layout lacks it). False when the file does not load:
+    // init() then fails.
+    bool loadLayout(const std::string& file, int z = 0, const std::string& backName = "back");
     // Binds the button `name` under `parent` (the "back" panel by default). A missing
     // node or one that is not a button is logged and skipped.
     void bindButton(const std::string& name, Handler onClick);
     void bindButton(engine::Node* parent, const std::string& name, Handler onClick);
     // Frames 0..openEnd once, then loopStart..loopEnd looping when a loop is given.
     void playOpening(int openEnd, int loopStart = -1, int loopEnd = -1);
+    // A named animation of the layout's timeline (run on the root at the first call).
+    void playAnimation(const std::string& name, bool loop = false);
     // A host character: enters with frames 0-50, then idles in a loop of 100-450.
     BoxAni* addCharacter(engine::Node* parent, const std::string& file, const engine::Vec2& at, float scale = 1.0f,
                          int z = 0);
