@@ -76,4 +76,5 @@ private:
     engine::Button* collectBtn_ = nullptr;
     int avatarCount_ = 0;
     stFbInvite tier_;
+    bool leaving_ = false;
 };

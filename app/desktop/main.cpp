@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -214,6 +216,18 @@ void printSummary() {
     std::printf("current chapter %d, current stage %d\n", user->getCurChapters(), Config::getCurStageID());
 }
 
+// The stand-in's social friends, their pictures read from the sample content.
+std::vector<JavaStandIn::Friend> desktopFriends(const std::string& content) {
+    const std::string pictures = "file://" + std::filesystem::absolute(content).lexically_normal().string() + "/gres/pic/";
+    const char* names[] = {"Ann", "Bo", "Cy", "Di"};
+    std::vector<JavaStandIn::Friend> friends;
+    for (int i = 0; i < 4; ++i) {
+        friends.push_back({"desktop-friend-" + std::to_string(i + 1), names[i],
+                           pictures + "avatar_" + std::to_string(i + 1) + ".png"});
+    }
+    return friends;
+}
+
 // The sprite sheets the loading scene registers, in its order.
 void registerSheets() { LoadingScene::registerAllSheets(); }
 
@@ -375,6 +389,8 @@ int main(int argc, char** argv) {
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
+    standIn.setFriends(desktopFriends(opt.content));
+    standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.
     AppDelegate* app = appInit(nullptr);
