@@ -3,7 +3,7 @@
 (content/res/box_facebook_invite.json, format: engine/LAYOUT.md).
 
 Standard library only; reproducible. Uses the builders and the frame check of
-make_level_layouts.py.
+make_level_layouts.py and the button of make_map_layouts.py.
 
     python3 tools/make_invite_layouts.py [repository-dir]
 
@@ -21,17 +21,13 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import check, doc, fmt, node, sprite, track  # noqa: E402
+from make_level_layouts import doc, node, sprite, track, write_layouts  # noqa: E402
+from make_map_layouts import button  # noqa: E402
 
 W, H = 720, 1280
 LIST = (60, 300, 600, 560)  # x, y, width, height
 ROW = (600, 120)
 PREVIEW_AT = (470, 1010)
-
-
-def button(name, size, frame=None, **keys):
-    extra = {"normal": frame, "source": "frame"} if frame else {}
-    return node(name, "Button", size=size, anchor=keys.pop("anchor", [0.5, 0.5]), **extra, **keys)
 
 
 def text(name, value, **keys):
@@ -95,13 +91,7 @@ def box_facebook_invite():
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
-    layouts = {"box_facebook_invite": box_facebook_invite()}
-    check(layouts, os.path.join(content, "gres"))
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts({"box_facebook_invite": box_facebook_invite()}, os.path.join(repo, "content"))
 
 
 if __name__ == "__main__":

@@ -1,15 +1,13 @@
 // The picture download through libcurl against a server on 127.0.0.1 that the test starts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FrameWait.h"
+#include "GameTestEnv.h"
 #include "LoopbackHttpServer.h"
+#include "TempDir.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Http.h"
 #include "engine/SceneRunner.h"
@@ -19,16 +17,7 @@ using Reply = LoopbackHttpServer::Reply;
 
 namespace {
 
-std::string contentFile(const std::string& rel) {
-    const char* env = std::getenv("BUBBLE_CONTENT");
-    const std::string root = env != nullptr && *env != '\0'
-                                 ? env
-                                 : (std::filesystem::path(__FILE__).parent_path() / "../../content").string();
-    std::ifstream in(root + "/" + rel, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string contentFile(const std::string& rel) { return TempDir::readFile(gametest::contentRoot() + "/" + rel); }
 
 struct Arrived {
     int index;

@@ -2,14 +2,13 @@
 // libcurl from a server on 127.0.0.1 that the test starts.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FrameWait.h"
 #include "LoopbackHttpServer.h"
 #include "StoreTestEnv.h"
+#include "TempDir.h"
 #include "config/Config.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Http.h"
@@ -25,12 +24,7 @@ namespace {
 using Reply = LoopbackHttpServer::Reply;
 using storetest::reward;
 
-std::string contentBytes(const std::string& rel) {
-    std::ifstream in(maptest::contentRoot() + "/" + rel, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string contentBytes(const std::string& rel) { return TempDir::readFile(maptest::contentRoot() + "/" + rel); }
 
 class InviteTest : public storetest::StoreTest {
 protected:

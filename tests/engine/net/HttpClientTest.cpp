@@ -2,18 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../gfx/GfxTestSupport.h"
 #include "FrameWait.h"
 #include "LoopbackHttpServer.h"
 #include "ProbeNode.h"
+#include "TempDir.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
@@ -26,18 +25,9 @@ using Reply = LoopbackHttpServer::Reply;
 
 namespace {
 
-std::string contentDir() {
-    const char* env = std::getenv("BUBBLE_CONTENT");
-    if (env != nullptr && *env != '\0') return env;
-    return (std::filesystem::path(__FILE__).parent_path() / "../../../content").string();
-}
+using gfxtest::contentDir;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+std::string readFile(const std::string& path) { return TempDir::readFile(path); }
 
 struct Got {
     std::string tag;
@@ -79,8 +69,7 @@ protected:
 };
 
 TEST_F(HttpClientTest, PictureArrivesWholeOnTheMainThread) {
-    const std::string png = readFile(contentDir() + "/gres/error.png");
-    ASSERT_FALSE(png.empty());
+    const std::string png = gfxtest::makePng(2, 2, std::vector<uint8_t>(16, 0xAB));
     server.route("/pic.png", Reply::answer(200, png, {{"Content-Type", "image/png"}}));
 
     get(server.url("/pic.png"), "pic");
