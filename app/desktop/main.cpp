@@ -390,6 +390,7 @@ int main(int argc, char** argv) {
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
     standIn.setFriends(desktopFriends(opt.content));
+    engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
     standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.

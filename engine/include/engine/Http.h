@@ -11,8 +11,8 @@
 //   complete in the order they finish, not in the order they were sent.
 // - Connect and whole-transfer timeouts apply to every transfer; redirects are followed up
 //   to getMaxRedirects(); a body larger than getMaxBodyBytes() ends the transfer with an
-//   error and no body. Schemes: http, https and file (file only as the request's own URL,
-//   never as a redirect target).
+//   error and no body. Schemes: http and https; file only when the host allows it
+//   (setFileURLsAllowed), and only as the request's own URL, never as a redirect target.
 // - shutdown() cancels every transfer not yet completed and stops the worker; their
 //   completions never run (also those already queued for the main thread). A later send()
 //   starts the worker again. The destructor shuts down.
@@ -108,6 +108,10 @@ public:
     int getMaxRedirects() const;
     void setMaxBodyBytes(std::size_t bytes);
     std::size_t getMaxBodyBytes() const;
+    // Off by default: addresses often come from outside (a friend's picture), and a file
+    // address would read the device's own files. The desktop host turns it on.
+    void setFileURLsAllowed(bool allowed) { fileURLsAllowed_ = allowed; }
+    bool isFileURLsAllowed() const { return fileURLsAllowed_; }
     int getMaxActive() const { return kMaxActive; }
 
     static constexpr double kDefaultConnectTimeout = 10.0;
@@ -125,6 +129,7 @@ private:
     double transferTimeout_ = kDefaultTransferTimeout;
     int maxRedirects_ = kDefaultMaxRedirects;
     std::size_t maxBodyBytes_ = kDefaultMaxBodyBytes;
+    bool fileURLsAllowed_ = false;
 };
 
 }  // namespace engine

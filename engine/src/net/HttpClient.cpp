@@ -37,6 +37,7 @@ struct Job {
     long transferTimeoutMs = 0;
     long maxRedirects = 0;
     std::size_t maxBodyBytes = 0;
+    bool allowFile = false;
 };
 
 // Main-thread side: the requests whose completions have not run.
@@ -100,7 +101,7 @@ Transfer* begin(CURLM* multi, Job&& job) {
     curl_easy_setopt(easy, CURLOPT_URL, j.url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, j.allowFile ? "http,https,file" : "http,https");
     // A server must not send us into the local files.
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, j.maxRedirects > 0 ? 1L : 0L);
@@ -237,6 +238,7 @@ void HttpClient::send(HttpRequest* request) {
     job.transferTimeoutMs = httpdetail::toMs(transferTimeout_);
     job.maxRedirects = maxRedirects_;
     job.maxBodyBytes = maxBodyBytes_;
+    job.allowFile = fileURLsAllowed_;
     book_->inFlight.emplace(job.id, RefPtr<HttpRequest>(request));
     {
         std::lock_guard<std::mutex> lock(worker_->mutex);

@@ -98,6 +98,7 @@ TEST_F(HttpClientTest, EachReplyKindGivesItsOutcome) {
     server.route("/loop", Reply::redirect("/loop"));
     server.route("/to-file", Reply::redirect("file://" + contentDir() + "/gres/error.png"));
     client.setMaxBodyBytes(2000);
+    client.setFileURLsAllowed(true);
 
     struct Case {
         std::string path;
@@ -144,11 +145,15 @@ TEST_F(HttpClientTest, FileURLsAndTransportErrors) {
     const std::string refused = closed.url("/x");
     closed.stop();
 
-    get("file://" + std::filesystem::absolute(contentDir() + "/gres/error.png").string(), "file");
+    const std::string file = "file://" + std::filesystem::absolute(contentDir() + "/gres/error.png").string();
+    get(file, "file refused");  // off by default
+    ASSERT_TRUE(frameUntilGot(1));
+    client.setFileURLsAllowed(true);
+    get(file, "file");
     get("file://" + contentDir() + "/no/such.png", "no file");
     get(refused, "refused");
     get("gopher://127.0.0.1/", "scheme");
-    ASSERT_TRUE(frameUntilGot(4));
+    ASSERT_TRUE(frameUntilGot(5));
     for (const Got& g : got) {
         SCOPED_TRACE(g.tag);
         if (g.tag == "file") {
