@@ -20,6 +20,8 @@ inline stRewardInfo reward(const std::string& id, int count) {
 
 class StoreTest : public maptest::MapTest {
 protected:
+    static void setItem(const std::string& id, int n) { user()->addItemNum(id, n - user()->getItemNum(id)); }
+
     // The item ids and counts of the open reward list, or empty when none is open.
     static std::vector<std::pair<std::string, int>> shownRewards() {
         std::vector<std::pair<std::string, int>> out;
