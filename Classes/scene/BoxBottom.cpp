@@ -14,6 +14,8 @@
 #include "scene/BoxOverview.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxShop.h"
+#include "store/BoxFirstCharge.h"
 
 using engine::Node;
 
@@ -144,11 +146,15 @@ void BoxBottom::openTasks() { engine::logInfo(kTag, "tasks: not available yet");
 
 void BoxBottom::openInvite() { engine::logInfo(kTag, "friend invitation: not available yet"); }
 
-void BoxBottom::openShop() { engine::logInfo(kTag, "shop: not available yet"); }
+void BoxBottom::openShop() {
+    if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) addChild(shop);
+}
 
 void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not available yet"); }
 
-void BoxBottom::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
+void BoxBottom::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
 
 void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
 
