@@ -90,7 +90,8 @@ void BoxShop::fillList() {
     float y = list_->innerContainerSize().height;
     const float drop = tab_ == kTabRecharge ? kRechargeDrop : 0.0f;
     for (const std::string& id : shelfOrder()) {
-        if (!ItemShop::belongsOn(Config::getGoods(id).type, tab_)) continue;
+        auto goods = Config::_goodsConfig.find(id);
+        if (goods == Config::_goodsConfig.end() || !ItemShop::belongsOn(goods->second.type, tab_)) continue;
         ItemShop* cell = ItemShop::create(id, tab_);
         if (cell == nullptr) continue;
         const float height = cell->getContentSize().height;

@@ -45,11 +45,12 @@ ItemShop* ItemShop::create(const std::string& id, int tab) { return engine::crea
 
 bool ItemShop::init(const std::string& id, int tab) {
     if (!engine::Node::init()) return false;
-    info_ = Config::getGoods(id);
-    const char* layout = layoutFor(info_.type);
+    auto goods = Config::_goodsConfig.find(id);
+    const int type = goods == Config::_goodsConfig.end() ? kHidden : goods->second.type;
+    const char* layout = layoutFor(type);
     if (layout == nullptr) return false;
-    if (tab == BoxShop::kTabDiamond && info_.type == kRealMoney) return false;
-    if (tab == BoxShop::kTabRecharge && (info_.type == kPack || info_.type == kStaminaPack)) return false;
+    if (tab == BoxShop::kTabDiamond && type == kRealMoney) return false;
+    if (tab == BoxShop::kTabRecharge && (type == kPack || type == kStaminaPack)) return false;
 
     engine::Node* root = engine::LayoutLoader::createNode(layout);
     if (root == nullptr) return false;
