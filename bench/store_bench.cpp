@@ -3,78 +3,39 @@
 // removes the cells shown).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "JavaStandIn.h"
+#include "BenchEnv.h"
 #include "config/Config.h"
-#include "engine/FileLayer.h"
-#include "engine/Log.h"
 #include "engine/Ref.h"
-#include "engine/Settings.h"
-#include "engine/SpriteFrame.h"
 #include "store/BoxShop.h"
 
 namespace {
 
 constexpr int kGoods = 200;
 
-struct Env {
-    JavaStandIn standIn;
-    std::string dataDir;
-
-    Env() {
-        const char* content = std::getenv("BUBBLE_CONTENT");
-        engine::FileLayer::instance().setRoot(content != nullptr && *content != '\0' ? content : BUBBLE_CONTENT_DIR);
-        engine::FileLayer::instance().addSearchPath("gres");
-        std::string pattern = (std::filesystem::temp_directory_path() / "bubble-store-bench-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        const char* dir = mkdtemp(buf.data());
-        dataDir = dir != nullptr ? dir : "";
-        engine::Settings::instance().open(dataDir.empty() ? "/tmp" : dataDir);
-        standIn.install();
-        Config::_saveKey = "bench-profile-ky";
-        for (const char* sheet : {"gres/img/shop", "gres/img/bt_start", "gres/img/common", "gres/font/shangchengziti_0",
-                                  "gres/img/ani_kivra"}) {
-            engine::SpriteFrameCache::instance().addSheet(std::string(sheet) + ".plist");
-        }
-        Config::initLoading();
-        Config::_isPlaySound = false;
-        fillGoods();
+// 200 listed goods: packs of three items, normal goods with an extra, stamina packs and
+// real-money diamonds, in turn.
+void fillGoods() {
+    const stGoodsInfo pack = Config::getGoods("21");
+    const stGoodsInfo normal = Config::getGoods("15");
+    const stGoodsInfo stamina = Config::getGoods("31");
+    const stGoodsInfo cash = Config::getGoods("101");
+    Config::_goodsConfig.clear();
+    for (int i = 0; i < kGoods; ++i) {
+        const stGoodsInfo* models[] = {&pack, &normal, &stamina, &cash};
+        stGoodsInfo goods = *models[i % 4];
+        goods.idStr = "g" + std::to_string(1000 + i);
+        goods.sort = i + 1;
+        goods.payIndex = 1000 + i;
+        Config::_goodsConfig[goods.idStr] = goods;
     }
-    ~Env() {
-        engine::AutoreleasePool::drain();
-        standIn.uninstall();
-        engine::Settings::instance().close();
-        std::error_code ec;
-        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
-    }
+}
 
-    // 200 listed goods: packs of three items, normal goods with an extra, stamina packs
-    // and real-money diamonds, in turn.
-    static void fillGoods() {
-        const stGoodsInfo pack = Config::getGoods("21");
-        const stGoodsInfo normal = Config::getGoods("15");
-        const stGoodsInfo stamina = Config::getGoods("31");
-        const stGoodsInfo cash = Config::getGoods("101");
-        Config::_goodsConfig.clear();
-        for (int i = 0; i < kGoods; ++i) {
-            const stGoodsInfo* models[] = {&pack, &normal, &stamina, &cash};
-            stGoodsInfo goods = *models[i % 4];
-            goods.idStr = "g" + std::to_string(1000 + i);
-            goods.sort = i + 1;
-            goods.payIndex = 1000 + i;
-            Config::_goodsConfig[goods.idStr] = goods;
-        }
-    }
-};
-
-Env& env() {
-    static Env e;
-    return e;
+void env() {
+    static bench::GameEnv e("store-bench");
+    static const bool filled = (Config::_isPlaySound = false, fillGoods(), true);
+    (void)filled;
 }
 
 void BM_ShopListBuild(benchmark::State& state) {

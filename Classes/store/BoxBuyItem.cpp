@@ -70,10 +70,7 @@ void BoxBuyItem::buy() {
         return;
     }
     Config::showSDKAd(kActItemBought + kind_);
-    stRewardInfo item;
-    item.item = Config::getItem(itemOf(kind_));
-    if (item.item.idStr.empty()) item.item.idStr = itemOf(kind_);
-    item.count = 1;
+    const stRewardInfo item = grants::rewardOf(itemOf(kind_), 1);
     user->addItemNum("dm", -price_);
     grants::grant(item);
     grants::saveAndNotify();

@@ -1,5 +1,6 @@
 #include "store/ItemShop.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "config/Config.h"

@@ -33,14 +33,6 @@ std::vector<Entry>& listeners() {
     return all;
 }
 
-stRewardInfo rewardOf(const std::string& id, int count) {
-    stRewardInfo reward;
-    reward.item = Config::getItem(id);
-    if (reward.item.idStr.empty()) reward.item.idStr = id;
-    reward.count = count;
-    return reward;
-}
-
 }  // namespace
 
 void PaySettlement::install() {
@@ -115,8 +107,8 @@ void PaySettlement::settle(const stGoodsInfo& goods, int payIndex) {
         if (settings.getBool("IsFirstCharge", false)) {
             engine::logError(kTag, "first-purchase pack paid again (pay index %d): it was granted before", payIndex);
         } else {
-            grants::grant({rewardOf("dm", kFirstPackDiamonds), rewardOf("vit", kFirstPackStamina),
-                           rewardOf("f", kFirstPackGuides)});
+            grants::grant({grants::rewardOf("dm", kFirstPackDiamonds), grants::rewardOf("vit", kFirstPackStamina),
+                           grants::rewardOf("f", kFirstPackGuides)});
             const size_t shown = std::min(kFirstPackShown, goods.goods.size());
             received.assign(goods.goods.begin(), goods.goods.begin() + static_cast<long>(shown));
             granted = true;
@@ -124,7 +116,7 @@ void PaySettlement::settle(const stGoodsInfo& goods, int payIndex) {
     } else if (goods.goods.empty()) {
         engine::logError(kTag, "paid goods %s have no rewards: nothing granted", goods.idStr.c_str());
     } else {
-        received.push_back(rewardOf("dm", goods.goods.front().count));
+        received.push_back(grants::rewardOf("dm", goods.goods.front().count));
         grants::grant(received.front());
         granted = true;
     }

@@ -7,16 +7,11 @@
 #include "MapTestEnv.h"
 #include "config/Config.h"
 #include "store/BoxReward.h"
+#include "store/Grants.h"
 
 namespace storetest {
 
-inline stRewardInfo reward(const std::string& id, int count) {
-    stRewardInfo r;
-    r.item = Config::getItem(id);
-    if (r.item.idStr.empty()) r.item.idStr = id;
-    r.count = count;
-    return r;
-}
+inline stRewardInfo reward(const std::string& id, int count) { return grants::rewardOf(id, count); }
 
 class StoreTest : public maptest::MapTest {
 protected:
