@@ -14,6 +14,7 @@ public:
 
     // Kinds 0 "light", 1 "colour", 2 "energy"; null for any other kind.
     static BoxBuyItem* create(int kind);
+    using engine::Layer::init;
     bool init(int kind);
 
     // "exit" with kExit, "btn_ok" with the box's kind.

@@ -18,6 +18,7 @@ public:
     static constexpr int kTabRecharge = 1;
 
     static BoxShop* create(int tab);
+    using engine::Layer::init;
     bool init(int tab);
     ~BoxShop() override;
 
