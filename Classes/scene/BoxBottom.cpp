@@ -15,6 +15,8 @@
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
 #include "store/BoxFaceBookInvite.h"
+#include "store/BoxShop.h"
+#include "store/BoxFirstCharge.h"
 
 using engine::Node;
 
@@ -147,11 +149,15 @@ void BoxBottom::openInvite() {
     if (BoxFaceBookInvite* invite = BoxFaceBookInvite::create()) addChild(invite, kDialogZ, kSingleDialogTag);
 }
 
-void BoxBottom::openShop() { engine::logInfo(kTag, "shop: not available yet"); }
+void BoxBottom::openShop() {
+    if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) addChild(shop);
+}
 
 void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not available yet"); }
 
-void BoxBottom::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
+void BoxBottom::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
 
 void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
 
