@@ -14,6 +14,9 @@
 #include "scene/BoxOverview.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxEnhance.h"
+#include "store/BoxSign.h"
+#include "store/BoxTask.h"
 
 using engine::Node;
 
@@ -138,9 +141,13 @@ void BoxBottom::checkTask(engine::Ref*) {
 
 // ---- dialogs of later steps ---------------------------------------------------------
 
-void BoxBottom::openSkills() { engine::logInfo(kTag, "skills: not available yet"); }
+void BoxBottom::openSkills() {
+    if (BoxEnhance* skills = BoxEnhance::create()) addChild(skills);
+}
 
-void BoxBottom::openTasks() { engine::logInfo(kTag, "tasks: not available yet"); }
+void BoxBottom::openTasks() {
+    if (BoxTask* tasks = BoxTask::create(BoxTask::kDailyTab)) addChild(tasks);
+}
 
 void BoxBottom::openInvite() { engine::logInfo(kTag, "friend invitation: not available yet"); }
 
@@ -152,4 +159,6 @@ void BoxBottom::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pa
 
 void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
 
-void BoxBottom::openSignIn() { engine::logInfo(kTag, "sign-in: not available yet"); }
+void BoxBottom::openSignIn() {
+    if (BoxSign* sign = BoxSign::create()) addChild(sign, kSignInZ, kSingleDialogTag);
+}

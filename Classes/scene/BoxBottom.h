@@ -24,14 +24,13 @@ public:
 
     // Tag of the single dialog of its kind on the bar (invitation, sign-in).
     static constexpr int kSingleDialogTag = 1003;
+    static constexpr int kSignInZ = 100;
 
 protected:
     BoxBottom() = default;
 
 private:
-    // Filled in by a later step.
     void openSkills();
-    // Filled in by a later step.
     void openTasks();
     // Filled in by a later step.
     void openInvite();
@@ -43,7 +42,6 @@ private:
     void openFirstChargePack();
     // Filled in by a later step.
     void openTimedMatch();
-    // Filled in by a later step.
     void openSignIn();
 
     engine::Node* back = nullptr;

@@ -21,7 +21,7 @@ constexpr int kLeaveEnd = 550;
 
 DialogLayer::~DialogLayer() { engine::NotificationCenter::instance().removeAllObservers(this); }
 
-bool DialogLayer::loadLayout(const std::string& file, int z) {
+bool DialogLayer::loadLayout(const std::string& file, int z, const std::string& backName) {
     file_ = file;
     root_ = engine::LayoutLoader::createNode(file);
     if (root_ == nullptr) {
@@ -29,7 +29,7 @@ bool DialogLayer::loadLayout(const std::string& file, int z) {
         return false;
     }
     addChild(root_, z);
-    back_ = mapui::child(root_, "back");
+    back_ = mapui::child(root_, backName);
     return true;
 }
 

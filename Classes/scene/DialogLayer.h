@@ -37,9 +37,10 @@ public:
 protected:
     DialogLayer() = default;
 
-    // Loads the layout file, adds it at z and keeps its "back" panel (logged when the
-    // layout lacks it). False when the file does not load: init() then fails.
-    bool loadLayout(const std::string& file, int z = 0);
+    // Loads the layout file, adds it at z and keeps its "back" panel (or the panel of
+    // another name; logged when the layout lacks it). False when the file does not load:
+    // init() then fails.
+    bool loadLayout(const std::string& file, int z = 0, const std::string& backName = "back");
     // Binds the button `name` under `parent` (the "back" panel by default). A missing
     // node or one that is not a button is logged and skipped.
     void bindButton(const std::string& name, Handler onClick);

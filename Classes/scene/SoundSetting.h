@@ -39,9 +39,10 @@ protected:
 
 private:
     void returnToStageMap();
-    // The seven-day sign-in dialog opens here (on the panel, z 100, tag 1003); it comes
-    // with the sign-in and does nothing until then.
+    // The seven-day sign-in dialog on the panel, one at a time.
     void openSignIn();
+    static constexpr int kSignInTag = 1003;
+    static constexpr int kSignInZ = 100;
 
     engine::Node* back = nullptr;
     bool _isSoundOn = true;

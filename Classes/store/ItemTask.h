@@ -1,0 +1,28 @@
+// One daily-task row of the task dialog: the task's counter toward its target, and the
+// claim of its rewards once a day.
+#pragma once
+
+#include "store/TaskRow.h"
+
+class ItemTask : public TaskRow {
+public:
+    static constexpr const char* kLayout = "res/item_task.csb";
+
+    // key: the task's key in the task table. Null when the row layout does not load.
+    static ItemTask* create(int key);
+    using engine::Node::init;
+    virtual bool init(int key);
+
+    void updateInfo();
+    void onSureClick(engine::Ref* sender, bool claim) override;
+
+    // "IsFinishTask_<needType>": claimed today.
+    static std::string finishKey(int needType);
+
+protected:
+    friend class engine::CreateAccess;
+    ItemTask() = default;
+
+private:
+    void claim();
+};
