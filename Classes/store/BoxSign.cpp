@@ -12,7 +12,7 @@
 #include "scene/BoxAni.h"
 #include "scene/MapUi.h"
 #include "store/Grants.h"
-#include "store/RewardPopup.h"
+#include "store/BoxReward.h"
 
 namespace {
 
@@ -164,7 +164,9 @@ void BoxSign::collectSign(int day) {
 
 void BoxSign::showSignReward() {
     if (collectedDay == 0) return;
-    rewardpopup::open(this, Config::getDaily(collectedDay).rewards, kRewardZ);
+    if (BoxReward* list = BoxReward::create(Config::getDaily(collectedDay).rewards, BoxReward::kWithCharacter)) {
+        addChild(list, kRewardZ);
+    }
     collectedDay = 0;
 }
 

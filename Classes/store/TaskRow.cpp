@@ -7,7 +7,7 @@
 #include "engine/Widget.h"
 #include "scene/MapUi.h"
 #include "store/BoxTask.h"
-#include "store/RewardPopup.h"
+#include "store/BoxReward.h"
 
 bool TaskRow::loadRow(const std::string& file) {
     Node* root = engine::LayoutLoader::createNode(file);
@@ -60,7 +60,9 @@ void TaskRow::showFirstCount(const std::vector<stRewardInfo>& rewards) {
 }
 
 void TaskRow::showRewards(const std::vector<stRewardInfo>& rewards) {
-    if (BoxTask* box = dialog()) rewardpopup::open(box->getRoot(), rewards);
+    BoxTask* box = dialog();
+    if (box == nullptr) return;
+    if (BoxReward* list = BoxReward::create(rewards, BoxReward::kWithCharacter)) box->getRoot()->addChild(list);
 }
 
 void TaskRow::goToPlay(bool selectAimGuide) {
