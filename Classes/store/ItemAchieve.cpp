@@ -69,7 +69,7 @@ void ItemAchieve::claim() {
     const int claimed = mapui::settings().getInt(levelKey(idx), 0);
     auto next = all->find(claimed + 1);
     if (claimed >= last || next == all->end() || counter(next->second.needType) < next->second.num) {
-        engine::logError(kTag, "achievement %d level %d is not claimable now", idx, claimed + 1);
+        engine::logInfo(kTag, "achievement %d level %d is not claimable now", idx, claimed + 1);
         return;
     }
     engine::RefPtr<ItemAchieve> keep(this);

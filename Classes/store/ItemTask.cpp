@@ -64,7 +64,7 @@ void ItemTask::claim() {
     const std::string finished = finishKey(task->needType);
     // A second tap, or a stale row: one claim a day, and only once the target is reached.
     if (mapui::settings().getBool(finished, false) || counter(task->needType) < task->num) {
-        engine::logError(kTag, "task %d is not claimable now", idx);
+        engine::logInfo(kTag, "task %d is not claimable now", idx);
         return;
     }
     // The dialog rebuilds its rows below, this one included.
