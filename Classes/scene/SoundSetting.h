@@ -10,6 +10,9 @@ class SoundSetting : public engine::Layer {
 public:
     static constexpr int kSettings = 0;
     static constexpr int kPause = 1;
+    // The sign-in dialog on the settings panel: one at a time.
+    static constexpr int kSignInTag = 1003;
+    static constexpr int kSignInZ = 100;
 
     // Type 1 is the pause panel; anything else the settings panel.
     static SoundSetting* create(int type);
@@ -41,8 +44,6 @@ private:
     void returnToStageMap();
     // The seven-day sign-in dialog on the panel, one at a time.
     void openSignIn();
-    static constexpr int kSignInTag = 1003;
-    static constexpr int kSignInZ = 100;
 
     engine::Node* back = nullptr;
     bool _isSoundOn = true;
