@@ -2,6 +2,7 @@
 #include "store/BoxTask.h"
 
 #include <algorithm>
+#include <map>
 
 #include "config/Config.h"
 #include "engine/Action.h"
@@ -109,14 +110,17 @@ void BoxTask::buildDailyRows(engine::ScrollView* list) {
     list->setInnerContainerSize(engine::Size(kDailyWidth, height));
     list->jumpToTop();
     // Unclaimed rows fill the list from the top in key order, claimed ones from the bottom.
+    std::map<int, ItemTask::Progress> progressByType;  // each stored value read once
     int claimed = 0;
     for (int ordinal = 1; ordinal <= n; ++ordinal) {
         const int key = keys[static_cast<std::size_t>(ordinal - 1)];
-        ItemTask* row = ItemTask::create(key);
-        if (row == nullptr) continue;
         const int needType = Config::_taskConfig[key].needType;
+        auto known = progressByType.find(needType);
+        if (known == progressByType.end()) known = progressByType.emplace(needType, ItemTask::readProgress(needType)).first;
+        ItemTask* row = ItemTask::create(key, known->second);
+        if (row == nullptr) continue;
         int slot = 0;
-        if (mapui::settings().getBool(ItemTask::finishKey(needType), false)) {
+        if (known->second.claimed) {
             slot = n - claimed;
             ++claimed;
         } else {

@@ -23,16 +23,33 @@ const stTaskInfo* taskOf(int key) {
 
 ItemTask* ItemTask::create(int key) { return engine::createAutoreleased<ItemTask>(key); }
 
+ItemTask* ItemTask::create(int key, const Progress& progress) {
+    return engine::createAutoreleased<ItemTask>(key, progress);
+}
+
 bool ItemTask::init(int key) {
+    const stTaskInfo* task = taskOf(key);
+    return init(key, task != nullptr ? readProgress(task->needType) : Progress());
+}
+
+bool ItemTask::init(int key, const Progress& progress) {
     if (!engine::Node::init() || !loadRow(kLayout)) return false;
     idx = key;
-    updateInfo();
+    updateInfo(progress);
     return true;
+}
+
+ItemTask::Progress ItemTask::readProgress(int needType) {
+    return {counter(needType), mapui::settings().getBool(finishKey(needType), false)};
 }
 
 std::string ItemTask::finishKey(int needType) { return mapui::format("IsFinishTask_%d", needType); }
 
 void ItemTask::updateInfo() {
+    if (const stTaskInfo* task = taskOf(idx)) updateInfo(readProgress(task->needType));
+}
+
+void ItemTask::updateInfo(const Progress& progress) {
     const stTaskInfo* task = taskOf(idx);
     if (task == nullptr) {
         engine::logError(kTag, "no task %d in the table", idx);
@@ -41,8 +58,8 @@ void ItemTask::updateInfo() {
     showIcon("icon", task->iconStr, 0.6f);
     mapui::setText(mapui::child(back, "word"), task->desStr);
     showFirstCount(task->rewards);
-    showProgress(counter(task->needType), task->num);
-    if (mapui::settings().getBool(finishKey(task->needType), false)) showDone();
+    showProgress(progress.count, task->num);
+    if (progress.claimed) showDone();
 }
 
 void ItemTask::onSureClick(engine::Ref*, bool claimIt) {

@@ -46,7 +46,8 @@ void TaskRow::showDone() {
 }
 
 void TaskRow::setSurePicture(const char* picture) {
-    if (auto* button = dynamic_cast<engine::Button*>(mapui::child(back, "sure"))) button->loadTextureNormal(picture);
+    auto* button = dynamic_cast<engine::Button*>(mapui::child(back, "sure"));
+    if (button != nullptr && button->normalPicture().name != picture) button->loadTextureNormal(picture);
 }
 
 void TaskRow::showIcon(const std::string& name, const std::string& frame, float scale) {
