@@ -2,23 +2,19 @@
 #include "store/BoxEnhance.h"
 
 #include "config/Config.h"
-#include "engine/Action.h"
 #include "engine/Log.h"
 #include "engine/Widget.h"
 #include "scene/MapUi.h"
 #include "store/ItemEnhance.h"
+#include "store/ListRows.h"
 
 namespace {
 
 constexpr const char* kTag = "BoxEnhance";
 constexpr float kListWidth = 230.0f;
 constexpr float kRowStep = 100.0f;
-// Rows start 510 to the right of their place and slide in one after another.
+// Where a row stands before it slides in.
 constexpr float kRowX = 510.0f;
-constexpr float kSlide = -510.0f;
-constexpr float kSlideTime = 0.2f;
-constexpr float kFirstDelay = 0.25f;
-constexpr float kStagger = 0.12f;
 // Row tags: the skill position plus this.
 constexpr int kRowTagBase = 100;
 
@@ -47,10 +43,7 @@ bool BoxEnhance::init() {
         if (row == nullptr) continue;
         list->addChild(row, 0, kRowTagBase + i);
         row->setPosition(engine::Vec2(kRowX, height - static_cast<float>(i + 1) * row->getContentSize().height));
-        row->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(static_cast<float>(i) * kStagger + kFirstDelay),
-             engine::Spawn::create({engine::MoveBy::create(kSlideTime, engine::Vec2(kSlide, 0.0f)),
-                                    engine::FadeTo::create(kSlideTime, 1)})}));
+        listrows::slideIn(row, i);
         mapui::bind(mapui::child(row->getBack(), "enhance"),
                     [row, i](engine::Ref* sender) { row->onEnchangeClick(sender, i); });
     }

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "config/Config.h"
-#include "engine/Action.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Scene.h"
@@ -16,6 +15,7 @@
 #include "scene/FormStage.h"
 #include "scene/MapUi.h"
 #include "store/ItemAchieve.h"
+#include "store/ListRows.h"
 #include "store/ItemTask.h"
 
 namespace {
@@ -28,12 +28,8 @@ constexpr float kDailyWidth = 200.0f;
 constexpr float kDailyRowStep = 110.0f;
 constexpr float kAchieveWidth = 185.0f;
 constexpr float kAchieveRowStep = 100.0f;
-// Rows start 510 to the right of their place and slide in one after another.
+// Where a row stands before it slides in.
 constexpr float kRowX = 520.0f;
-constexpr float kSlide = -510.0f;
-constexpr float kSlideTime = 0.2f;
-constexpr float kFirstDelay = 0.25f;
-constexpr float kStagger = 0.12f;
 // The map under a stage-entry dialog opened at once.
 constexpr int kMapZ = 1;
 constexpr int kMapTag = 100;
@@ -153,11 +149,7 @@ void BoxTask::placeRow(engine::ScrollView* list, engine::Node* row, int slot) {
     list->addChild(row);
     row->setTag(slot);
     row->setPosition(engine::Vec2(kRowX, height - static_cast<float>(slot) * row->getContentSize().height));
-    const float delay = static_cast<float>(slot) * kStagger + kFirstDelay;
-    row->runAction(engine::Sequence::create(
-        {engine::DelayTime::create(delay),
-         engine::Spawn::create({engine::MoveBy::create(kSlideTime, engine::Vec2(kSlide, 0.0f)),
-                                engine::FadeTo::create(kSlideTime, 1)})}));
+    listrows::slideIn(row, slot);
 }
 
 std::vector<engine::Node*> BoxTask::rowsFromTop() const {

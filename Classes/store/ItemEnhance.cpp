@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "config/Config.h"
-#include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "model/User.h"
 #include "scene/MapUi.h"
 #include "store/BoxEnhance.h"
 #include "store/Grants.h"
+#include "store/ListRows.h"
 
 namespace {
 
@@ -39,14 +39,8 @@ ItemEnhance* ItemEnhance::create(int position) { return engine::createAutoreleas
 
 bool ItemEnhance::init(int position) {
     if (!engine::Node::init()) return false;
-    Node* root = engine::LayoutLoader::createNode(kLayout);
-    if (root == nullptr) {
-        engine::logError(kTag, "row layout \"%s\" does not load", kLayout);
-        return false;
-    }
-    addChild(root);
-    back = mapui::child(root, "back");
-    if (back != nullptr) setContentSize(back->getContentSize());
+    back = listrows::loadInto(this, kLayout);
+    if (back == nullptr) return false;
     updateInfo(position);
     return true;
 }

@@ -2,23 +2,16 @@
 
 #include <algorithm>
 
-#include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Widget.h"
 #include "scene/MapUi.h"
 #include "store/BoxTask.h"
+#include "store/ListRows.h"
 #include "store/BoxReward.h"
 
 bool TaskRow::loadRow(const std::string& file) {
-    Node* root = engine::LayoutLoader::createNode(file);
-    if (root == nullptr) {
-        engine::logError("task", "row layout \"%s\" does not load", file.c_str());
-        return false;
-    }
-    addChild(root);
-    back = mapui::child(root, "back");
-    if (back != nullptr) setContentSize(back->getContentSize());
-    return true;
+    back = listrows::loadInto(this, file);
+    return back != nullptr;
 }
 
 bool TaskRow::showProgress(int progress, int target) {
