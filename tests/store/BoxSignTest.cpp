@@ -8,6 +8,7 @@
 #include "StoreTestEnv.h"
 #include "engine/Sprite.h"
 #include "scene/BoxBottom.h"
+#include "scene/FormStage.h"
 #include "scene/SoundSetting.h"
 #include "store/BoxSign.h"
 
@@ -224,6 +225,20 @@ TEST_F(BoxSignTest, TheBarOpensItHalfASecondAfterEachMapOpeningUntilSigned) {
         EXPECT_EQ(sign != nullptr, c.opens);
         EXPECT_EQ(count<BoxSign>(bar), c.opens ? 1 : 0);
     }
+}
+
+TEST_F(BoxSignTest, EachMapOpeningOpensItUntilTodayIsSigned) {
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        show(FormStage::create(1));
+        user()->setSignState(today, 0);  // the last opening's dialog claimed as it went
+        seconds(0.6);
+        EXPECT_EQ(count<BoxSign>(runner().runningScene()), 1);
+    }
+    seconds(2.0);
+    show(FormStage::create(1));
+    seconds(0.6);
+    EXPECT_EQ(find<BoxSign>(), nullptr);
 }
 
 TEST_F(BoxSignTest, TheSettingsPanelOpensOneAtATime) {
