@@ -33,7 +33,7 @@ bool BoxEnhance::init() {
     const int skills = static_cast<int>(Config::_enhanceInfo.size());
     list->setInnerContainerSize(engine::Size(kListWidth, kRowStep * static_cast<float>(skills)));
     list->jumpToTop();
-    const float height = list->innerContainer()->getContentSize().height;
+    const float height = list->getInnerContainer()->getContentSize().height;
     for (int i = 0; i < skills; ++i) {
         if (ItemEnhance::levelCount(i) == 0) {
             engine::logError(kTag, "skill position %d has no levels: no row", i);

@@ -79,7 +79,7 @@ void BoxTask::updateInfo(engine::Ref*) {
     engine::Node* back = getBack();
     auto* list = dynamic_cast<engine::ScrollView*>(mapui::child(back, "sv"));
     if (list == nullptr) return;
-    list->innerContainer()->removeAllChildrenWithCleanup(true);
+    list->getInnerContainer()->removeAllChildrenWithCleanup(true);
     setTabPicture(mapui::child(back, "daily"), tab == kDailyTab);
     setTabPicture(mapui::child(back, "achieve"), tab == kAchieveTab);
     if (tab == kDailyTab) {
@@ -145,7 +145,7 @@ void BoxTask::buildAchieveRows(engine::ScrollView* list) {
 }
 
 void BoxTask::placeRow(engine::ScrollView* list, engine::Node* row, int slot) {
-    const float height = list->innerContainer()->getContentSize().height;
+    const float height = list->getInnerContainer()->getContentSize().height;
     list->addChild(row);
     row->setTag(slot);
     row->setPosition(engine::Vec2(kRowX, height - static_cast<float>(slot) * row->getContentSize().height));
@@ -156,7 +156,7 @@ std::vector<engine::Node*> BoxTask::rowsFromTop() const {
     std::vector<engine::Node*> rows;
     auto* list = dynamic_cast<engine::ScrollView*>(mapui::optionalChild(getBack(), "sv"));
     if (list == nullptr) return rows;
-    for (engine::Node* row : list->innerContainer()->getChildren()) rows.push_back(row);
+    for (engine::Node* row : list->getInnerContainer()->getChildren()) rows.push_back(row);
     std::sort(rows.begin(), rows.end(), [](engine::Node* a, engine::Node* b) { return a->getTag() < b->getTag(); });
     return rows;
 }

@@ -40,7 +40,7 @@ void TaskRow::showDone() {
 
 void TaskRow::setSurePicture(const char* picture) {
     auto* button = dynamic_cast<engine::Button*>(mapui::child(back, "sure"));
-    if (button != nullptr && button->normalPicture().name != picture) button->loadTextureNormal(picture);
+    if (button != nullptr && button->getNormalPicture().name != picture) button->loadTextureNormal(picture);
 }
 
 void TaskRow::showIcon(const std::string& name, const std::string& frame, float scale) {

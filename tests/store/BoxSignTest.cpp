@@ -67,7 +67,7 @@ protected:
     }
     static std::string frameOf(engine::Node* node) {
         auto* sprite = dynamic_cast<engine::Sprite*>(node);
-        return sprite == nullptr ? "<no sprite>" : sprite->frameName();
+        return sprite == nullptr ? "<no sprite>" : sprite->getFrameName();
     }
 
     int today = 0;
@@ -233,7 +233,7 @@ TEST_F(BoxSignTest, EachMapOpeningOpensItUntilTodayIsSigned) {
         show(FormStage::create(1));
         user()->setSignState(today, 0);  // the last opening's dialog claimed as it went
         seconds(0.6);
-        EXPECT_EQ(count<BoxSign>(runner().runningScene()), 1);
+        EXPECT_EQ(count<BoxSign>(runner().getRunningScene()), 1);
     }
     seconds(2.0);
     show(FormStage::create(1));

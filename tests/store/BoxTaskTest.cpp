@@ -49,7 +49,7 @@ protected:
     }
     static std::string picture(TaskRow* r) {
         auto* sure = dynamic_cast<engine::Button*>(at(r->getBack(), "sure"));
-        return sure == nullptr ? "<no button>" : sure->normalPicture().name;
+        return sure == nullptr ? "<no button>" : sure->getNormalPicture().name;
     }
     static float percent(TaskRow* r) {
         auto* bar = dynamic_cast<engine::LoadingBar*>(at(r->getBack(), "probar"));
@@ -203,11 +203,11 @@ TEST_F(BoxTaskTest, GoingToPlayOpensTheCurrentStageWithTheAimGuideForAnAimGuideT
         seconds(0.6);
         auto* map = find<FormStage>();
         ASSERT_NE(map, nullptr);
-        EXPECT_EQ(runner().runningScene()->getChildByTag(100), map);
+        EXPECT_EQ(runner().getRunningScene()->getChildByTag(100), map);
         auto* entry = find<BoxStage>(map);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->getStageId(), Config::getCurStageID());
-        EXPECT_EQ(count<BoxStage>(runner().runningScene()), 1);
+        EXPECT_EQ(count<BoxStage>(runner().getRunningScene()), 1);
         EXPECT_EQ(visible(at(entry->getBack(), "btn_1/check")), key == aimTask);
     }
 }
