@@ -17,6 +17,9 @@
 #include "store/BoxFaceBookInvite.h"
 #include "store/BoxShop.h"
 #include "store/BoxFirstCharge.h"
+#include "store/BoxEnhance.h"
+#include "store/BoxSign.h"
+#include "store/BoxTask.h"
 
 using engine::Node;
 
@@ -141,9 +144,13 @@ void BoxBottom::checkTask(engine::Ref*) {
 
 // ---- dialogs of later steps ---------------------------------------------------------
 
-void BoxBottom::openSkills() { engine::logInfo(kTag, "skills: not available yet"); }
+void BoxBottom::openSkills() {
+    if (BoxEnhance* skills = BoxEnhance::create()) addChild(skills);
+}
 
-void BoxBottom::openTasks() { engine::logInfo(kTag, "tasks: not available yet"); }
+void BoxBottom::openTasks() {
+    if (BoxTask* tasks = BoxTask::create(BoxTask::kDailyTab)) addChild(tasks);
+}
 
 void BoxBottom::openInvite() {
     if (BoxFaceBookInvite* invite = BoxFaceBookInvite::create()) addChild(invite, kDialogZ, kSingleDialogTag);
@@ -161,4 +168,6 @@ void BoxBottom::openFirstChargePack() {
 
 void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
 
-void BoxBottom::openSignIn() { engine::logInfo(kTag, "sign-in: not available yet"); }
+void BoxBottom::openSignIn() {
+    if (BoxSign* sign = BoxSign::create()) addChild(sign, kDialogZ, kSingleDialogTag);
+}

@@ -15,7 +15,9 @@ namespace {
 
 class ShopOpenersTest : public storetest::StoreTest {
 protected:
+    // Today signed in: the sign-in does not open over the map by itself.
     FormStage* openMap() {
+        user()->setSignState(Config::getTodayTime(), 1);
         FormStage* map = show(FormStage::create(1));
         frames(30);
         return map;
