@@ -24,14 +24,14 @@ public:
 
     // Tag of the single dialog of its kind on the bar (invitation, sign-in).
     static constexpr int kSingleDialogTag = 1003;
+    // Z-order of the dialogs the bar opens.
+    static constexpr int kDialogZ = 100;
 
 protected:
     BoxBottom() = default;
 
 private:
-    // Filled in by a later step.
     void openSkills();
-    // Filled in by a later step.
     void openTasks();
     // Filled in by a later step.
     void openInvite();
@@ -42,7 +42,6 @@ private:
     void openFirstChargePack();
     // Filled in by a later step.
     void openTimedMatch();
-    // Filled in by a later step.
     void openSignIn();
 
     engine::Node* back = nullptr;

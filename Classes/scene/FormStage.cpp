@@ -23,6 +23,7 @@
 #include "scene/MapUi.h"
 #include "store/Box5Star.h"
 #include "store/BoxAd.h"
+#include "store/BoxFirstCharge.h"
 #include "store/BoxMakeUp.h"
 #include "store/BoxPresent.h"
 
@@ -294,7 +295,9 @@ void FormStage::openRatingPrompt() {
     if (Box5Star* box = Box5Star::create()) addChild(box);
 }
 
-void FormStage::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
+void FormStage::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
 
 void FormStage::openCompensation(int score, int coins) {
     if (BoxMakeUp* box = BoxMakeUp::create(score, coins)) addChild(box);

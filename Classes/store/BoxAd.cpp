@@ -53,5 +53,5 @@ void BoxAd::sure(engine::Ref*) {
 
 void BoxAd::grantVideoReward() {
     resumeRunner();
-    grants::grantAndSave({grants::makeReward("coin", kCoins), grants::makeReward("dm", kDiamonds)});
+    grants::grantAndSave({grants::rewardOf("coin", kCoins), grants::rewardOf("dm", kDiamonds)});
 }

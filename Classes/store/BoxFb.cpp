@@ -38,7 +38,7 @@ void BoxFb::kivraClick(engine::Ref*) { visit(kivraPaid_, kGameKey, "btn_kivra", 
 
 void BoxFb::visit(bool& paid, const char* key, const std::string& button, const char* url) {
     if (!paid) {
-        grants::grantAndSave({grants::makeReward("coin", kVisitBonus)});
+        grants::grantAndSave({grants::rewardOf("coin", kVisitBonus)});
         mapui::setVisible(mapui::child(mapui::child(getBack(), button), "gold"), false);
         paid = true;
         mapui::settings().setBool(key, true);

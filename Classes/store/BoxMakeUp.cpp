@@ -44,8 +44,8 @@ void BoxMakeUp::grant(int rank, int coins) {
     // The balance is replaced: the difference goes through the one grant rule.
     const int balance = rank * kCoinsPerRank + kBaseCoins;
     const int current = Config::getUser()->getCoin();
-    grants::grantAndSave({grants::makeReward("coin", balance - current),
-                          grants::makeReward("dm", coins / 10 + rank * kDiamondsPerRank + kBaseDiamonds)});
+    grants::grantAndSave({grants::rewardOf("coin", balance - current),
+                          grants::rewardOf("dm", coins / 10 + rank * kDiamondsPerRank + kBaseDiamonds)});
 }
 
 void BoxMakeUp::sure(engine::Ref*) {

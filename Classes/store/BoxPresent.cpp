@@ -20,8 +20,8 @@ bool BoxPresent::init() {
 void BoxPresent::sure(engine::Ref*) {
     if (isClosing()) return;
     mapui::settings().setBool("Gift", true);
-    grants::grantAndSave({grants::makeReward("colour", kEach), grants::makeReward("energy", kEach),
-                          grants::makeReward("f", kEach)});
+    grants::grantAndSave({grants::rewardOf("colour", kEach), grants::rewardOf("energy", kEach),
+                          grants::rewardOf("f", kEach)});
     // No closing range: removed at once.
     close(0, 0);
 }

@@ -20,6 +20,14 @@ std::function<void(const stRewardInfo&)>& watcher() {
 
 void setWatcher(std::function<void(const stRewardInfo&)> w) { watcher() = std::move(w); }
 
+stRewardInfo rewardOf(const std::string& id, int count) {
+    stRewardInfo reward;
+    reward.item = Config::getItem(id);
+    if (reward.item.idStr.empty()) reward.item.idStr = id;
+    reward.count = count;
+    return reward;
+}
+
 void grant(const stRewardInfo& reward) {
     if (reward.item.idStr.empty()) {
         engine::logError("grants", "reward without an item id skipped (count %d)", reward.count);
@@ -49,13 +57,6 @@ void grantAndSave(const std::vector<stRewardInfo>& rewards) {
 void saveAndNotify() {
     Config::saveUserData(true);
     engine::NotificationCenter::instance().post("UpdateTopInfo");
-}
-
-stRewardInfo makeReward(const std::string& id, int count) {
-    stRewardInfo reward;
-    reward.item.idStr = id;
-    reward.count = count;
-    return reward;
 }
 
 }  // namespace grants

@@ -10,6 +10,10 @@
 
 namespace grants {
 
+// A reward of `count` of the item table's record for the id; an id the table lacks keeps
+// just the id, so that the grant still reaches the profile.
+stRewardInfo rewardOf(const std::string& id, int count);
+
 void grant(const stRewardInfo& reward);
 void grant(const std::vector<stRewardInfo>& rewards);
 
@@ -19,9 +23,6 @@ void grantAndSave(const std::vector<stRewardInfo>& rewards);
 // Saves the profile and posts "UpdateTopInfo": the end of every change of coins,
 // diamonds, stamina or items made by a dialog.
 void saveAndNotify();
-
-// A reward of `count` of the item `id`, for grants that no table lists.
-stRewardInfo makeReward(const std::string& id, int count);
 
 // One watcher told of every grant made, for a host that reports them; null for none.
 void setWatcher(std::function<void(const stRewardInfo&)> watcher);
