@@ -12,6 +12,7 @@
 #include "engine/Settings.h"
 #include "model/User.h"
 #include "scene/BoxOverview.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
 
@@ -150,6 +151,8 @@ void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not ava
 
 void BoxBottom::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
 
-void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
+void BoxBottom::openTimedMatch() {
+    if (BoxTimeStage* entry = BoxTimeStage::create()) addChild(entry);
+}
 
 void BoxBottom::openSignIn() { engine::logInfo(kTag, "sign-in: not available yet"); }

@@ -41,7 +41,6 @@ private:
     void openSocialPages();
     // Filled in by a later step.
     void openFirstChargePack();
-    // Filled in by a later step.
     void openTimedMatch();
     // Filled in by a later step.
     void openSignIn();
