@@ -20,6 +20,7 @@
 #include "scene/BoxStage.h"
 #include "scene/MapUi.h"
 #include "scene/StartItemSlots.h"
+#include "store/BoxReward.h"
 #include "store/Grants.h"
 
 using engine::Node;
@@ -438,10 +439,14 @@ void BoxTimeStage::showVideoAd(engine::Ref*) {
     Config::showSDKAd(kActVideo);
 }
 
-// ---- dialogs of other steps --------------------------------------------------------------
-
 void BoxTimeStage::showRewards(const std::vector<stRewardInfo>& rewards) {
-    engine::logInfo(kTag, "reward list of %zu: not available yet", rewards.size());
+    BoxReward* list = BoxReward::create(rewards, BoxReward::kWithCharacter);
+    if (list == nullptr) return;
+    // Over the map: the dialog sits on the bottom bar (or on the map after a match).
+    Node* over = getParent() != nullptr && getParent()->getParent() != nullptr ? getParent()->getParent() : getParent();
+    if (over != nullptr) over->addChild(list);
 }
+
+// ---- dialogs of other steps --------------------------------------------------------------
 
 void BoxTimeStage::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }

@@ -29,6 +29,7 @@
 #include "scene/FormStage.h"
 #include "scene/LoadingScene.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxReward.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -88,6 +89,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
     if (dynamic_cast<BoxTimeStage*>(node) != nullptr) return "BoxTimeStage (timed-match entry)";
     if (dynamic_cast<BoxGetTicket*>(node) != nullptr) return "BoxGetTicket (tickets)";
+    if (dynamic_cast<BoxReward*>(node) != nullptr) return "BoxReward (reward list)";
     return "";
 }
 
@@ -520,8 +522,13 @@ bool MainRoadPlayer::collectDailyTier(TimedRecord& record) {
     record.dailyTier = engine::Settings::instance().getInt("DailyMatchLv", 0);
     if (record.dailyTier != before + 1) return stuck("the daily tier was not collected");
     print("timed match: daily tier %d collected", record.dailyTier);
+    if (!stepUntil([] { return findNode<BoxReward>() != nullptr; }, "the reward list")) return false;
     settle(kSettleFrames);
-    return true;
+    engine::Widget* ok = findButton("btn_ok", findNode<BoxReward>());
+    if (ok == nullptr) return stuck("the reward list has no \"btn_ok\" button");
+    print("tap: \"btn_ok\" (reward list)");
+    tap(ok);
+    return stepUntil([] { return findNode<BoxReward>() == nullptr; }, "the reward list to close");
 }
 
 bool MainRoadPlayer::closeTimedEntry() {

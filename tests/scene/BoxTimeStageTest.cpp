@@ -14,6 +14,7 @@
 #include "scene/BoxStage.h"
 #include "scene/BoxTimeStage.h"
 #include "scene/FormStage.h"
+#include "store/BoxReward.h"
 
 namespace {
 
@@ -67,6 +68,17 @@ protected:
     static int weeklyScore() { return BoxTimeStage::weeklyTier()->score; }
     static void setToday(int score) { user()->setWeekMatchScore(kMondayWeekday, score); }
     static void setItems(const std::string& id, int n) { user()->addItemNum(id, n - user()->getItemNum(id)); }
+    static void closeRewardList(const std::vector<stRewardInfo>& shown) {
+        BoxReward* list = find<BoxReward>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->getRewards().size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(list->getRewards()[i].item.idStr, shown[i].item.idStr);
+            EXPECT_EQ(list->getRewards()[i].count, shown[i].count);
+        }
+        tap(at(list->getBack(), "btn_ok"));
+        EXPECT_EQ(find<BoxReward>(), nullptr);
+    }
 
     FormStage* map = nullptr;
 };
@@ -173,6 +185,8 @@ TEST_F(BoxTimeStageTest, CollectingTheDailyTiersOneByOne) {
     EXPECT_GE(top.count, 1);
     // Granted and saved in one step.
     EXPECT_EQ(relaunch()->getCoin(), coins + 200);
+    // The reward list over the map shows what was granted; its OK closes it.
+    closeRewardList(BoxTimeStage::dailyTier(1)->rewards);
 
     // The arrow shows tier 2, reached and not collected: the button opens again.
     tap(node(box, "switch_right"));
@@ -182,6 +196,7 @@ TEST_F(BoxTimeStageTest, CollectingTheDailyTiersOneByOne) {
     tap(node(box, "daily_receive"));
     EXPECT_EQ(settings().getInt("DailyMatchLv", 0), 2);
     EXPECT_EQ(user()->getItemNum("f"), owned + 1);
+    closeRewardList(BoxTimeStage::dailyTier(2)->rewards);
 
     // Tier 3 is not reached: the arrow leaves the button shut, and a stray collect is refused.
     tap(node(box, "switch_right"));
@@ -222,6 +237,8 @@ TEST_F(BoxTimeStageTest, TheWeeklyRewardOnceAWeek) {
     EXPECT_EQ(user()->getItemNum("dm"), dm + 50);  // the sample weekly tier: 50 diamonds and two items
     EXPECT_TRUE(visible(node(box, "week_check")));
     EXPECT_EQ(relaunch()->getItemNum("dm"), dm + 50);
+    EXPECT_EQ(count<BoxReward>(runner().runningScene()), 1);  // one list for one collect
+    closeRewardList(BoxTimeStage::weeklyTier()->rewards);
 
     box = open();
     EXPECT_FALSE(active(node(box, "week_receive")));
