@@ -319,19 +319,7 @@ int BoxTimeStage::slotPrice(const std::string& itemId) {
     return itemId == "f" ? BoxStage::getItemPrice("f") : 0;
 }
 
-int BoxTimeStage::selectionCost(int& consumeF) {
-    User* user = Config::getUser();
-    consumeF = 0;
-    int cost = 0;
-    for (const stItemInfo& item : Config::_checkItem) {
-        if (item.idStr == "f" && user->getItemNum("f") >= 1) {
-            ++consumeF;
-        } else {
-            cost += slotPrice(item.idStr);
-        }
-    }
-    return cost;
-}
+int BoxTimeStage::selectionCost(int& consumeF) { return startitems::selectionCost(slotPrice, consumeF); }
 
 void BoxTimeStage::onItemClick(engine::Ref*, int slot) {
     if (slot < 0 || slot >= kBoundSlots || slot >= static_cast<int>(startItems_.items.size())) return;

@@ -62,4 +62,18 @@ bool toggleSlot(engine::Node* back, int slot, const std::string& itemId) {
     return false;
 }
 
+int selectionCost(const std::function<int(const std::string&)>& price, int& consumeF) {
+    const int ownedF = Config::getUser()->getItemNum("f");
+    consumeF = 0;
+    int cost = 0;
+    for (const stItemInfo& item : Config::_checkItem) {
+        if (item.idStr == "f" && ownedF >= 1) {
+            ++consumeF;
+        } else {
+            cost += price(item.idStr);
+        }
+    }
+    return cost;
+}
+
 }  // namespace startitems

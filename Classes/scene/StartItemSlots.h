@@ -3,6 +3,7 @@
 // or a price; ticking a slot marks it and keeps Config::_checkItem in ticking order.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/Fwd.h"
@@ -18,5 +19,9 @@ void showSlot(engine::Node* back, int slot, const std::string& itemId, int price
 // count left after the level, and the selection gains the item or loses its first entry.
 // True when the slot is ticked now.
 bool toggleSlot(engine::Node* back, int slot, const std::string& itemId);
+
+// The coins the selection costs at `price` per item; an owned "f" is used instead of paid
+// for, and `consumeF` gets how many are to be used.
+int selectionCost(const std::function<int(const std::string&)>& price, int& consumeF);
 
 }  // namespace startitems
