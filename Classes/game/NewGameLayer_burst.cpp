@@ -435,6 +435,9 @@ void NewGameLayer::checkInRect() {
     const RefVector<Node> children = boardNode->getChildren();
     for (Node* child : children) {
         if (child->getTag() == 777 || child->getTag() == 778) continue;
+        // The pop-ups' parent moves down with every row a timed match inserts; the layer
+        // keeps using it, so it stays wherever it ends up.
+        if (child == efNode) continue;
         if (!screen.containsPoint(boardNode->convertToWorldSpace(child->getPosition()))) child->removeFromParent();
     }
 }
