@@ -6,12 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class ClippingNode;
-class Sprite;
-}  // namespace engine
 
 class BoxChange : public engine::Layer {
 public:

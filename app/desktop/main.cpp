@@ -413,7 +413,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bubble-desktop: launch failed\n");
         return 1;
     }
-    std::printf("data folder: %s\n", engine::Settings::instance().path().c_str());
+    std::printf("data folder: %s\n", engine::Settings::instance().getPath().c_str());
 
     // The first scene, the loading scene, ran the loading sequence inside the launch.
 
