@@ -64,7 +64,7 @@ void BoxGetTicket::onBtnClick(engine::Ref*, int n) {
     switch (n) {
         case 0: {
             // One change of scene: the mask lets taps through while it closes.
-            engine::Scene* running = engine::SceneRunner::instance().runningScene();
+            engine::Scene* running = engine::SceneRunner::instance().getRunningScene();
             if (running == nullptr) return;
             leaving_ = true;
             BoxChange::closeOver(running, BoxChange::kSceneDelay, [] {

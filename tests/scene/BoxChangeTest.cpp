@@ -151,7 +151,7 @@ TEST_F(BoxChangeTest, TheMaskIsDrawnAboveEveryOtherChild) {
     EXPECT_EQ(screen->getChildren().back(), closing);
 
     seconds(BoxChange::kSceneDelay + 0.05);
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(dynamic_cast<BoxChange*>(scene->getChildren().back()), nullptr);
     EXPECT_EQ(scene->getChildrenCount(), 2u);

@@ -56,7 +56,7 @@ protected:
     }
     static std::string picture(engine::Node* n) {
         auto* b = dynamic_cast<engine::Button*>(n);
-        return b == nullptr ? "<no button>" : b->normalPicture().name;
+        return b == nullptr ? "<no button>" : b->getNormalPicture().name;
     }
     static int tickets() { return settings().getInt("WeekMatchTicket", 0); }
 
@@ -165,13 +165,13 @@ TEST_F(BoxGetTicketTest, PlayLeadsToTheCurrentStageEntryThroughTheMask) {
     tap(at(dialog->getBack(), "btn_0"));  // one change of scene only
     BoxChange* mask = find<BoxChange>();
     ASSERT_NE(mask, nullptr);
-    EXPECT_EQ(mask->getParent(), runner().runningScene());
-    EXPECT_EQ(runner().runningScene()->getChildren().back(), mask);
+    EXPECT_EQ(mask->getParent(), runner().getRunningScene());
+    EXPECT_EQ(runner().getRunningScene()->getChildren().back(), mask);
     ASSERT_TRUE(framesUntil([] { return find<BoxStage>() != nullptr; }, 40));
     BoxStage* entry = find<BoxStage>();
     EXPECT_EQ(entry->getStageId(), Config::getCurStageID());
     // The new scene's mask covers the map (z 1) and the entry's character.
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     EXPECT_NE(dynamic_cast<BoxChange*>(scene->getChildren().back()), nullptr);
     EXPECT_EQ(count<FormStage>(scene), 1);
 }

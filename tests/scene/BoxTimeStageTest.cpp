@@ -62,7 +62,7 @@ protected:
     }
     static std::string frameOf(engine::Node* n) {
         auto* sprite = dynamic_cast<engine::Sprite*>(n);
-        return sprite == nullptr ? "<no sprite>" : sprite->frameName();
+        return sprite == nullptr ? "<no sprite>" : sprite->getFrameName();
     }
     static int tierScore(int level) { return BoxTimeStage::dailyTier(level)->score; }
     static int weeklyScore() { return BoxTimeStage::weeklyTier()->score; }
@@ -237,7 +237,7 @@ TEST_F(BoxTimeStageTest, TheWeeklyRewardOnceAWeek) {
     EXPECT_EQ(user()->getItemNum("dm"), dm + 50);  // the sample weekly tier: 50 diamonds and two items
     EXPECT_TRUE(visible(node(box, "week_check")));
     EXPECT_EQ(relaunch()->getItemNum("dm"), dm + 50);
-    EXPECT_EQ(count<BoxReward>(runner().runningScene()), 1);  // one list for one collect
+    EXPECT_EQ(count<BoxReward>(runner().getRunningScene()), 1);  // one list for one collect
     closeRewardList(BoxTimeStage::weeklyTier()->rewards);
 
     box = open();
@@ -279,7 +279,7 @@ TEST_F(BoxTimeStageTest, SlotsShowWhatAStartCharges) {
         engine::Node* button = node(box, "btn_" + std::to_string(slot));
         auto* b = dynamic_cast<engine::Button*>(button);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->normalPicture().name, "gres/img/santu/" + Config::getItem(id).iconStr);
+        EXPECT_EQ(b->getNormalPicture().name, "gres/img/santu/" + Config::getItem(id).iconStr);
         EXPECT_TRUE(visible(at(button, "cost")));
         // Only an "f" not owned costs coins here.
         EXPECT_EQ(text(at(button, "cost")), std::to_string(id == "f" ? Config::getGoods("201").payPrice : 0));
@@ -350,7 +350,7 @@ TEST_F(BoxTimeStageTest, WithoutATicketStartOpensTheTicketDialog) {
     ASSERT_TRUE(box->startOpensTicketDialog());
     auto* start = dynamic_cast<engine::Button*>(node(box, "start"));
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->normalPicture().name, "gres/img/santu/week_match_1.png");
+    EXPECT_EQ(start->getNormalPicture().name, "gres/img/santu/week_match_1.png");
     tap(start);
     EXPECT_FALSE(box->isStarted());
     EXPECT_EQ(box->refusedStarts(), 0);
@@ -359,7 +359,7 @@ TEST_F(BoxTimeStageTest, WithoutATicketStartOpensTheTicketDialog) {
     // A ticket arrives: the same button now starts the match.
     settings().setInt("WeekMatchTicket", 1);
     engine::NotificationCenter::instance().post("UpdateStartBtn");
-    EXPECT_EQ(start->normalPicture().name, "gres/img/santu/week_match_0.png");
+    EXPECT_EQ(start->getNormalPicture().name, "gres/img/santu/week_match_0.png");
     tap(at(find<BoxGetTicket>()->getBack(), "exit"));
     EXPECT_EQ(count<BoxGetTicket>(map), 0);
     tap(start);
@@ -385,7 +385,7 @@ TEST_F(BoxTimeStageTest, AnAcceptedStartOpensTheMatchThroughTheMask) {
     EXPECT_EQ(level->levelInfo.id, BoxTimeStage::kHostLevel);
     EXPECT_EQ(user()->getTimeID(), Config::_timeConfig.begin()->first);
     // The opening mask covers the level.
-    EXPECT_NE(dynamic_cast<BoxChange*>(runner().runningScene()->getChildren().back()), nullptr);
+    EXPECT_NE(dynamic_cast<BoxChange*>(runner().getRunningScene()->getChildren().back()), nullptr);
 }
 
 TEST_F(BoxTimeStageTest, ExitSavesAndCloses) {
