@@ -15,6 +15,7 @@
 #include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxFaceBookInvite.h"
 
 using engine::Node;
 
@@ -143,7 +144,9 @@ void BoxBottom::openSkills() { engine::logInfo(kTag, "skills: not available yet"
 
 void BoxBottom::openTasks() { engine::logInfo(kTag, "tasks: not available yet"); }
 
-void BoxBottom::openInvite() { engine::logInfo(kTag, "friend invitation: not available yet"); }
+void BoxBottom::openInvite() {
+    if (BoxFaceBookInvite* invite = BoxFaceBookInvite::create()) addChild(invite, kDialogZ, kSingleDialogTag);
+}
 
 void BoxBottom::openShop() { engine::logInfo(kTag, "shop: not available yet"); }
 

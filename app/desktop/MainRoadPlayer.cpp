@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
 #include <thread>
 
 #include "AutoPlayer.h"
@@ -108,19 +107,9 @@ engine::ScrollView* enclosingScrollView(Node* node) {
 
 }  // namespace
 
-MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : out_(out), options_(options) {}
+MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : print_(out, true), options_(options) {}
 
 MainRoadPlayer::MainRoadPlayer(std::FILE* out) : MainRoadPlayer(out, Options()) {}
-
-void MainRoadPlayer::print(const char* fmt, ...) const {
-    if (out_ == nullptr) return;
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(out_, fmt, args);
-    va_end(args);
-    std::fputc('\n', out_);
-    std::fflush(out_);
-}
 
 // ---- looking and touching -----------------------------------------------------------
 
@@ -181,12 +170,12 @@ void MainRoadPlayer::observe() {
     if (scene != lastScene_) {
         lastScene_ = scene;
         openDialogs_.clear();
-        print("scene: %s", describeScene(scene).c_str());
+        print_("scene: %s", describeScene(scene).c_str());
     }
     std::set<std::pair<const void*, std::string>> now;
     if (scene != nullptr) collectDialogs(scene, now);
     for (const auto& dialog : now) {
-        if (openDialogs_.count(dialog) == 0) print("dialog: %s", dialog.second.c_str());
+        if (openDialogs_.count(dialog) == 0) print_("dialog: %s", dialog.second.c_str());
     }
     openDialogs_ = std::move(now);
 }
@@ -223,11 +212,11 @@ MainRoadPlayer::Result MainRoadPlayer::run() {
     }
     if (ok) {
         result_.outcome = Outcome::Finished;
-        print("played %zu stage(s); stopping", result_.stages.size());
+        print_("played %zu stage(s); stopping", result_.stages.size());
     } else if (result_.outcome == Outcome::Stuck) {
-        print("stuck: %s", result_.message.c_str());
+        print_("stuck: %s", result_.message.c_str());
     } else {
-        print("stopping: %s", result_.message.c_str());
+        print_("stopping: %s", result_.message.c_str());
     }
     std::vector<int> played;
     for (const StageRecord& r : result_.stages) {
@@ -316,7 +305,7 @@ bool MainRoadPlayer::playStage() {
             return false;
         }
         if (!scrollIntoView(button)) return false;
-        print("tap: \"%s\" (to chapter %d)", arrow, chapter);
+        print_("tap: \"%s\" (to chapter %d)", arrow, chapter);
         const int from = map->getChapter();
         tap(button);
         return stepUntil(
@@ -334,7 +323,7 @@ bool MainRoadPlayer::playStage() {
     engine::Widget* button = findButton(name, map);
     if (button == nullptr) return stuck("the map has no open button \"" + name + "\" for stage " + std::to_string(stage));
     if (!scrollIntoView(button)) return false;
-    print("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
+    print_("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
     tap(button);
     observe();
 
@@ -346,7 +335,7 @@ bool MainRoadPlayer::playStage() {
     engine::Widget* start = findButton("start", entry.get());
     if (start == nullptr) return stuck("the stage-entry dialog has no \"start\" button");
     const int refusedBefore = entry->refusedStarts();
-    print("tap: \"start\"");
+    print_("tap: \"start\"");
     tap(start);
     observe();
     if (entry->refusedStarts() > refusedBefore) {
@@ -382,7 +371,7 @@ bool MainRoadPlayer::playStage() {
     record.score = played.score;
     record.shots = played.shots;
     result_.stages.push_back(record);
-    print("level: stage %d %s, %d star(s), score %d, %d shots, %.1f s of play", stage, record.won ? "won" : "lost",
+    print_("level: stage %d %s, %d star(s), score %d, %d shots, %.1f s of play", stage, record.won ? "won" : "lost",
           record.stars, record.score, record.shots, played.seconds);
     level.reset();
 
@@ -396,7 +385,7 @@ bool MainRoadPlayer::playStage() {
     Node* dialog = resultDialog();
     engine::Widget* next = dialog != nullptr ? findButton("continue", dialog) : nullptr;
     if (next == nullptr) return stuck("the result dialog has no \"continue\" button");
-    print("tap: \"continue\"");
+    print_("tap: \"continue\"");
     tap(next);
     return stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map after the level");
 }
@@ -407,7 +396,7 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     if (offer == nullptr) {
         if (++waited < options_.stepFrameCap) return false;
         // Never leave the level hanging on an offer that cannot be seen.
-        print("no revive dialog appeared; declining the offer");
+        print_("no revive dialog appeared; declining the offer");
         engine::NotificationCenter::instance().post("CancelRevive");
         return true;
     }
@@ -415,11 +404,11 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     engine::Widget* exit = findButton("exit", offer);
     if (exit == nullptr) {
         if (waited < options_.stepFrameCap) return false;
-        print("the revive dialog has no \"exit\" button; declining the offer");
+        print_("the revive dialog has no \"exit\" button; declining the offer");
         engine::NotificationCenter::instance().post("CancelRevive");
         return true;
     }
-    print("tap: \"exit\" (no revive)");
+    print_("tap: \"exit\" (no revive)");
     tap(exit);
     return true;
 }
@@ -427,15 +416,15 @@ bool MainRoadPlayer::declineRevive(long& waited) {
 void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
     User* user = Config::getUser();
     if (user == nullptr) return;
-    print("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
+    print_("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
           user->getVitMax());
     std::string stars;
     for (int s : stages) {
         if (!stars.empty()) stars += ", ";
         stars += "stage " + std::to_string(s) + " " + std::to_string(user->getStageStar(s));
     }
-    print("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
-    print("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
+    print_("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
+    print_("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
 }
 
 // ---- the timed match ---------------------------------------------------------------------
@@ -451,7 +440,7 @@ bool MainRoadPlayer::playTimedMatch() {
     const int chapter = mainLayer<FormStage>()->getChapter();
     engine::Widget* open = findButton("btn_8", mainLayer<FormStage>());
     if (open == nullptr) return stuck("the bottom bar has no timed-match button \"btn_8\"");
-    print("tap: \"btn_8\" (timed match, %d ticket(s))", engine::Settings::instance().getInt("WeekMatchTicket", 0));
+    print_("tap: \"btn_8\" (timed match, %d ticket(s))", engine::Settings::instance().getInt("WeekMatchTicket", 0));
     tap(open);
     observe();
     if (!stepUntil([] { return findNode<BoxTimeStage>() != nullptr; }, "the timed-match entry")) return false;
@@ -459,11 +448,11 @@ bool MainRoadPlayer::playTimedMatch() {
     engine::RefPtr<BoxTimeStage> entry(findNode<BoxTimeStage>());
     engine::Widget* start = findButton("start", entry.get());
     if (start == nullptr) return stuck("the timed-match entry has no \"start\" button");
-    print("tap: \"start\" (timed match)");
+    print_("tap: \"start\" (timed match)");
     tap(start);
     observe();
     if (!entry->isStarted()) {
-        print("timed match: the start was refused (%d refusal(s)); going on with the stages", entry->refusedStarts());
+        print_("timed match: the start was refused (%d refusal(s)); going on with the stages", entry->refusedStarts());
         entry.reset();
         return closeTimedEntry();
     }
@@ -484,13 +473,13 @@ bool MainRoadPlayer::playTimedMatch() {
     TimedRecord record;
     record.score = played.score;
     record.shots = played.shots;
-    print("timed match: score %d, %d shots, %.1f s of play", played.score, played.shots, played.seconds);
+    print_("timed match: score %d, %d shots, %.1f s of play", played.score, played.shots, played.seconds);
 
     if (!stepUntil([] { return findNode<BoxWin>() != nullptr; }, "the timed match's result dialog")) return false;
     settle(kSettleFrames);
     engine::Widget* next = findButton("continue", findNode<BoxWin>());
     if (next == nullptr) return stuck("the timed match's result dialog has no \"continue\" button");
-    print("tap: \"continue\"");
+    print_("tap: \"continue\"");
     tap(next);
     if (!stepUntil(
             [chapter] {
@@ -511,22 +500,22 @@ bool MainRoadPlayer::collectDailyTier(TimedRecord& record) {
     engine::Widget* collect = entry != nullptr ? findButton("daily_receive", entry) : nullptr;
     if (collect == nullptr) {
         const stWeekInfo* next = BoxTimeStage::dailyTier(engine::Settings::instance().getInt("DailyMatchLv", 0) + 1);
-        print("timed match: no daily tier to collect (today's score %d, the next tier needs %d)",
+        print_("timed match: no daily tier to collect (today's score %d, the next tier needs %d)",
               BoxTimeStage::todayScore(), next != nullptr ? next->score : 0);
         return true;
     }
     const int before = engine::Settings::instance().getInt("DailyMatchLv", 0);
-    print("tap: \"daily_receive\"");
+    print_("tap: \"daily_receive\"");
     tap(collect);
     observe();
     record.dailyTier = engine::Settings::instance().getInt("DailyMatchLv", 0);
     if (record.dailyTier != before + 1) return stuck("the daily tier was not collected");
-    print("timed match: daily tier %d collected", record.dailyTier);
+    print_("timed match: daily tier %d collected", record.dailyTier);
     if (!stepUntil([] { return findNode<BoxReward>() != nullptr; }, "the reward list")) return false;
     settle(kSettleFrames);
     engine::Widget* ok = findButton("btn_ok", findNode<BoxReward>());
     if (ok == nullptr) return stuck("the reward list has no \"btn_ok\" button");
-    print("tap: \"btn_ok\" (reward list)");
+    print_("tap: \"btn_ok\" (reward list)");
     tap(ok);
     return stepUntil([] { return findNode<BoxReward>() == nullptr; }, "the reward list to close");
 }
@@ -535,7 +524,7 @@ bool MainRoadPlayer::closeTimedEntry() {
     BoxTimeStage* entry = findNode<BoxTimeStage>();
     engine::Widget* exit = entry != nullptr ? findButton("exit", entry) : nullptr;
     if (exit == nullptr) return stuck("the timed-match entry has no \"exit\" button");
-    print("tap: \"exit\" (timed-match entry)");
+    print_("tap: \"exit\" (timed-match entry)");
     tap(exit);
     return stepUntil([] { return findNode<BoxTimeStage>() == nullptr; }, "the timed-match entry to close");
 }
