@@ -400,6 +400,20 @@ TEST_F(BoxTimeStageTest, ExitSavesAndCloses) {
     EXPECT_EQ(relaunch()->getCoin(), 4321);
 }
 
+TEST_F(BoxTimeStageTest, TheVideoButtonFollowsTheAdvertState) {
+    BoxTimeStage* box = open();
+    engine::Node* video = node(box, "video");
+    for (int code : {kAdReady, kAdWatched, kAdReady, kAdNotReady}) {
+        Config::onSDKAdCB(code);
+        EXPECT_EQ(visible(video), code == kAdReady) << code;
+    }
+    Config::onSDKAdCB(kAdReady);
+    standIn_.clearCalls();
+    tap(video);
+    ASSERT_EQ(standIn_.callsTo("showSDKAd").size(), 1u);
+    EXPECT_EQ(std::get<int>(standIn_.callsTo("showSDKAd")[0].args[0]), static_cast<int>(kActVideo));
+}
+
 TEST_F(BoxTimeStageTest, WithoutAClockTheViewStaysAsLaidOut) {
     standIn_.setTime(0);
     settings().setInt("WeekMatchTicket", 1);
