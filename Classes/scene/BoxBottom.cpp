@@ -12,15 +12,16 @@
 #include "engine/Settings.h"
 #include "model/User.h"
 #include "scene/BoxOverview.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
-#include "store/BoxEnhance.h"
 #include "store/BoxFaceBookInvite.h"
-#include "store/BoxFb.h"
-#include "store/BoxFirstCharge.h"
 #include "store/BoxShop.h"
+#include "store/BoxFirstCharge.h"
+#include "store/BoxEnhance.h"
 #include "store/BoxSign.h"
 #include "store/BoxTask.h"
+#include "store/BoxFb.h"
 
 using engine::Node;
 
@@ -169,7 +170,9 @@ void BoxBottom::openFirstChargePack() {
     if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
 }
 
-void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
+void BoxBottom::openTimedMatch() {
+    if (BoxTimeStage* entry = BoxTimeStage::create()) addChild(entry);
+}
 
 void BoxBottom::openSignIn() {
     if (BoxSign* sign = BoxSign::create()) addChild(sign, kDialogZ, kSingleDialogTag);

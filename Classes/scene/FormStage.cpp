@@ -21,9 +21,9 @@
 #include "scene/BoxStage.h"
 #include "scene/BoxTop.h"
 #include "scene/MapUi.h"
+#include "store/BoxFirstCharge.h"
 #include "store/Box5Star.h"
 #include "store/BoxAd.h"
-#include "store/BoxFirstCharge.h"
 #include "store/BoxMakeUp.h"
 #include "store/BoxPresent.h"
 

@@ -9,6 +9,14 @@
 
 namespace grants {
 
+stRewardInfo rewardOf(const std::string& id, int count) {
+    stRewardInfo reward;
+    reward.item = Config::getItem(id);
+    if (reward.item.idStr.empty()) reward.item.idStr = id;
+    reward.count = count;
+    return reward;
+}
+
 namespace {
 
 std::function<void(const stRewardInfo&)>& watcher() {
@@ -19,14 +27,6 @@ std::function<void(const stRewardInfo&)>& watcher() {
 }  // namespace
 
 void setWatcher(std::function<void(const stRewardInfo&)> w) { watcher() = std::move(w); }
-
-stRewardInfo rewardOf(const std::string& id, int count) {
-    stRewardInfo reward;
-    reward.item = Config::getItem(id);
-    if (reward.item.idStr.empty()) reward.item.idStr = id;
-    reward.count = count;
-    return reward;
-}
 
 void grant(const stRewardInfo& reward) {
     if (reward.item.idStr.empty()) {
