@@ -277,6 +277,11 @@ sheet("img/friend",
       ("friend_rewardbox_off.png", 80, 80, "panel", (140, 140, 140)),
       ("friend_rewardbox_on.png", 80, 80, "panel", (250, 200, 60)))
 
+# The tutorial overlay: the pointing hand and the message bubble (its text area is 150 x 220).
+sheet("img/ani_common",
+      ("newbie_hand.png", 56, 72, "panel", (255, 224, 190)),
+      ("newbie_mess.png", 180, 240, "panel", (255, 250, 230)))
+
 # Font page: glyph cells of shangchengziti.fnt.
 FONT_CHARS = " 0123456789/+X:SD%-*.$ABCEFGHIJKLMNOPQRTUVWYZabcdefghijklmnopqrstuvwxyz"
 FONT_CELL = (16, 24)

@@ -1,5 +1,5 @@
 // The level-play scene, the layer's creation in its fixed order, the static bodies of the
-// play field, and the entry points that later steps fill in.
+// play field.
 #include "game/NewGameLayer.h"
 
 #include <cmath>
@@ -241,16 +241,8 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
         engine::CallFunc::create([this] { changeState(kStateIntro); }),
     }));
 
-    // 15. The tutorial's touch target (its overlay comes with a later step).
-    if (auto* target = dynamic_cast<engine::Widget*>(findUi("newbie_node"))) {
-        if (Config::_isNewbie) {
-            Vec2 position = target->getPosition();
-            target->addClickListener([this, position](engine::Ref* s) { onItem0Click(s, position); });
-        } else {
-            target->setTouchEnabled(false);
-            target->setEnabled(false);
-        }
-    }
+    // 15. The tutorial's overlay and touch target.
+    initTutorial();
 
     // 16. Music.
     if (Config::_isPlaySound) {
@@ -311,21 +303,4 @@ void NewGameLayer::initPhysics() {
             fix(jar, engine::PhysicsBody::createBox(jar->getContentSize(), material), 3, 0x13);
         }
     }
-}
-
-// ---- entry points filled in by later steps -------------------------------------------
-
-void NewGameLayer::onSkillClick(engine::Ref* /*sender*/) {}
-void NewGameLayer::updateItemInfo(engine::Ref* /*object*/) {}
-void NewGameLayer::onChangeBtnClick(engine::Ref* /*sender*/) {}
-void NewGameLayer::onPauseBtnClick(engine::Ref* /*sender*/) {}
-void NewGameLayer::pauseNotice(engine::Ref* /*object*/) {}
-void NewGameLayer::showVideoAd(engine::Ref* /*sender*/) {}
-void NewGameLayer::isAdReady(engine::Ref* /*object*/) {}
-void NewGameLayer::changeNewbieStep(int /*step*/) {}
-void NewGameLayer::onItem0Click(engine::Ref* /*sender*/, const Vec2& /*position*/) {}
-
-void NewGameLayer::touchTips(engine::Ref* /*object*/) {
-    // The tutorial's start (straight to play with its overlay) comes with a later step.
-    changeState(kStateReady);
 }

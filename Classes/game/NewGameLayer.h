@@ -207,34 +207,44 @@ public:
     void openFailDialog();
     void openReviveDialog();
 
-    // ---- power-ups, items, swap, pause, adverts --------------------------------------
-    // Filled in by a later step.
+    // ---- power-ups, items, swap, pause, adverts (NewGameLayer_items.cpp) -------------
+    // The four power buttons; the button's tag tells the power (0 role, 1 "light",
+    // 2 "colour", 3 "energy").
     void onSkillClick(engine::Ref* sender);
-    // Filled in by a later step.
+    // "UpdateItemInfo": the item counts again.
     void updateItemInfo(engine::Ref* object);
-    // Filled in by a later step.
     void onChangeBtnClick(engine::Ref* sender);
-    // Filled in by a later step.
     void onPauseBtnClick(engine::Ref* sender);
-    // Filled in by a later step.
+    // "CancelPause": play goes on.
     void pauseNotice(engine::Ref* object);
-    // Filled in by a later step.
     void showVideoAd(engine::Ref* sender);
-    // Filled in by a later step.
+    // "E_SDK_AD_CB" with the boxed advert result.
     void isAdReady(engine::Ref* object);
 
-    // ---- tutorial --------------------------------------------------------------------
-    // The start tip ended: the level becomes ready (the tutorial part comes later).
+    // ---- tutorial (NewGameLayer_tutorial.cpp) ------------------------------------------
+    // The start tip ended: the level becomes ready; in the tutorial it plays at once and
+    // the guided steps begin.
     void touchTips(engine::Ref* object);
-    // Filled in by a later step.
+    // Enters a tutorial step (2..11 guided, 12 the end).
     void changeNewbieStep(int step);
-    // Filled in by a later step.
+    // The tutorial's tap target: shoots at the step's angle and moves on.
     void onItem0Click(engine::Ref* sender, const engine::Vec2& position);
 
 protected:
     NewGameLayer();
 
 private:
+    void useRolePower();
+    void useItemPower(int tag);
+    // Opens the item purchase box of the kind over the level; false when none opened.
+    bool openItemPurchase(int kind);
+    void endSwapPose();
+    void openPausePanel();
+    void openAdReward();
+    // Creation: the overlay and the target while the tutorial runs; else the target is inert.
+    void initTutorial();
+    void endTutorial();
+
     // Pose nodes and timelines stay alive even after the win show takes them off the tree.
     engine::RefVector<engine::Ref> keepAlive_;
 };

@@ -54,7 +54,7 @@ private:
     void openCompensation(int score, int coins);
     // Filled in by a later step.
     void openAdReward();
-    // Filled in by a later step.
+    // The tutorial overlay (tag 1011) with its hole over the first stage.
     void showTutorial();
 
     stChaptersInfo chapterInfo;
