@@ -18,6 +18,7 @@ class Node;
 class Scene;
 class Widget;
 }  // namespace engine
+class BoxStage;
 class NewGameLayer;
 
 class MainRoadPlayer {
@@ -94,6 +95,10 @@ private:
     // Drags the map's scroll view until the widget's centre shows between the bars.
     bool scrollIntoView(engine::Widget* widget);
     bool declineRevive(long& waited);
+    // While a tutorial overlay shows below root: one tap at its hole; false when none shows.
+    bool tapTutorialHole(engine::Node* root, const std::string& what);
+    // The stage entry's tutorial: the item its hole points at, then "start".
+    bool followEntryTutorial(BoxStage* entry);
 
     std::FILE* out_;
     Options options_;
