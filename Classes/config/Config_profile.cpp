@@ -48,6 +48,10 @@ const char* kindName(Kind kind) {
     return "?";
 }
 
+// Set when reading the stored profile skipped anything: the next save would lose it, so
+// the stored text is kept aside first.
+bool readSkipped = false;
+
 // The member of the given kind, or null when absent. A member of another
 // kind is logged and treated as absent.
 const rapidjson::Value* member(const rapidjson::Value& doc, const char* name, Kind kind) {
@@ -55,6 +59,7 @@ const rapidjson::Value* member(const rapidjson::Value& doc, const char* name, Ki
     if (it == doc.MemberEnd()) return nullptr;
     if (!hasKind(it->value, kind)) {
         engine::logError(kTag, "profile member \"%s\" is not %s; skipped", name, kindName(kind));
+        readSkipped = true;
         return nullptr;
     }
     return &it->value;
@@ -83,6 +88,7 @@ void applyIntMap(const rapidjson::Value& doc, const char* name, Fn fn) {
             !e["value"].IsInt()) {
             engine::logError(kTag, "profile \"%s\" element %u is not {\"id\": int, \"value\": int}; skipped", name,
                              static_cast<unsigned>(i));
+            readSkipped = true;
             continue;
         }
         fn(e["id"].GetInt(), e["value"].GetInt());
@@ -100,6 +106,7 @@ void applyStringMap(const rapidjson::Value& doc, const char* name, Fn fn) {
             !e["value"].IsInt()) {
             engine::logError(kTag, "profile \"%s\" element %u is not {\"id\": string, \"value\": int}; skipped",
                              name, static_cast<unsigned>(i));
+            readSkipped = true;
             continue;
         }
         fn(text(e["id"]), e["value"].GetInt());
@@ -259,13 +266,38 @@ void Config::destroyUser() {
     user->release();
 }
 
+namespace {
+
+// The stored profile text, also when the settings hold it under another type (an edited
+// or foreign store): that text is read all the same, and kept aside like any profile that
+// does not read back whole.
+std::string storedProfile(const std::string& key, bool& mistyped) {
+    auto& settings = engine::Settings::instance();
+    mistyped = false;
+    engine::Settings::Type type = engine::Settings::Type::String;
+    std::string text;
+    if (!settings.getStored(key, type, text)) return std::string();
+    if (type != engine::Settings::Type::String) {
+        engine::logError(kTag, "stored profile \"%s\" is held as another type; reading its text", key.c_str());
+        mistyped = true;
+    }
+    return text;
+}
+
+void keepAside(const std::string& key, const std::string& stored, const char* why) {
+    engine::Settings::instance().setString(key + "_bak", stored);
+    engine::logError(kTag, "stored profile \"%s\" %s; kept as \"%s_bak\"", key.c_str(), why, key.c_str());
+}
+
+}  // namespace
+
 void Config::readUserData() {
     User* user = _pUser;
     if (user == nullptr) return;
 
-    auto& settings = engine::Settings::instance();
     const std::string key = slotKey(_saveNo);
-    const std::string stored = settings.getString(key, "");
+    bool mistyped = false;
+    const std::string stored = storedProfile(key, mistyped);
     std::string json;
     if (stored.empty()) {
         json = engine::FileLayer::instance().readString(kDefaultProfile);
@@ -273,20 +305,26 @@ void Config::readUserData() {
         json = Config::xxtea_decrypt(stored, _saveKey);
     }
 
+    // Iterative: a hostile text nested a million deep is an error, not a stack overflow.
     rapidjson::Document doc;
-    doc.Parse(json.c_str(), json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
     if (doc.HasParseError() || !doc.IsObject()) {
         if (stored.empty()) {
             engine::logError(kTag, "default profile \"%s\" is missing or not a JSON object", kDefaultProfile);
         } else {
             // The next save replaces the stored text: keep the unreadable one.
-            settings.setString(key + "_bak", stored);
-            engine::logError(kTag, "stored profile \"%s\" does not decipher to a document; kept as \"%s_bak\"",
-                             key.c_str(), key.c_str());
+            keepAside(key, stored, "does not decipher to a document");
         }
         return;
     }
+    readSkipped = false;
     applyDocument(user, doc);
+    if (stored.empty()) return;
+    if (readSkipped) {
+        keepAside(key, stored, "had members that could not be read");
+    } else if (mistyped) {
+        keepAside(key, stored, "was held as another type");
+    }
 }
 
 void Config::saveUserData(bool all) {

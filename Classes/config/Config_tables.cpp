@@ -301,7 +301,7 @@ void readDocument(const std::string& path, rapidjson::Document& doc) {
         engine::logError(kTag, "open: %s", path.c_str());
         return;
     }
-    doc.Parse(bytes.data(), bytes.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());
     if (doc.HasParseError()) {
         engine::logAssert(baseName(__FILE__), "open", "Document GetParseError");
         engine::logError(kTag, "open: %s: %s (code %d at offset %zu)", path.c_str(),

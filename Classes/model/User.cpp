@@ -177,7 +177,7 @@ void User::onSDKInfoCB(engine::Ref* object) {
 
     // One friend: {"id": "...", "name": "...", "picture": {"data": {"url": "..."}}}.
     rapidjson::Document doc;
-    doc.Parse(info->data.c_str(), info->data.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(info->data.c_str(), info->data.size());
     const char* problem = nullptr;
     if (doc.HasParseError() || !doc.IsObject()) {
         problem = "not a JSON object";

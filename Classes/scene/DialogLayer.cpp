@@ -1,6 +1,7 @@
 #include "scene/DialogLayer.h"
 
 #include "config/Config.h"
+#include "engine/Action.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -21,7 +22,7 @@ constexpr int kLeaveEnd = 550;
 
 DialogLayer::~DialogLayer() { engine::NotificationCenter::instance().removeAllObservers(this); }
 
-bool DialogLayer::loadLayout(const std::string& file, int z) {
+bool DialogLayer::loadLayout(const std::string& file, int z, const std::string& backName) {
     file_ = file;
     root_ = engine::LayoutLoader::createNode(file);
     if (root_ == nullptr) {
@@ -29,7 +30,7 @@ bool DialogLayer::loadLayout(const std::string& file, int z) {
         return false;
     }
     addChild(root_, z);
-    back_ = mapui::child(root_, "back");
+    back_ = mapui::child(root_, backName);
     return true;
 }
 
@@ -75,6 +76,15 @@ BoxAni* DialogLayer::addCharacter(engine::Node* parent, const std::string& file,
     parent->addChild(ani, z);
     ani->setAniInfo(0, kEnterEnd, false, [ani] { ani->setAniInfo(kIdleStart, kIdleEnd, true, nullptr); });
     characters_.push_back(ani);
+    return ani;
+}
+
+BoxAni* DialogLayer::addSlidingCharacter(const std::string& file) {
+    BoxAni* ani = BoxAni::create(file, engine::Vec2(-100.0f, 470.0f));
+    if (ani == nullptr) return nullptr;
+    addChild(ani);
+    ani->setAniInfo(0, 120, true, nullptr);
+    ani->runAction(engine::MoveBy::create(0.6f, engine::Vec2(200.0f, 0.0f)));
     return ani;
 }
 

@@ -38,8 +38,9 @@ protected:
     DialogLayer() = default;
 
     // Loads the layout file, adds it at z and keeps its "back" panel (logged when the
-    // layout lacks it). False when the file does not load: init() then fails.
-    bool loadLayout(const std::string& file, int z = 0);
+    // layout lacks it; a few layouts name that panel otherwise, e.g. "itemBack"). False
+    // when the file does not load: init() then fails.
+    bool loadLayout(const std::string& file, int z = 0, const std::string& backName = "back");
     // Binds the button `name` under `parent` (the "back" panel by default). A missing
     // node or one that is not a button is logged and skipped.
     void bindButton(const std::string& name, Handler onClick);
@@ -49,6 +50,9 @@ protected:
     // A host character: enters with frames 0-50, then idles in a loop of 100-450.
     BoxAni* addCharacter(engine::Node* parent, const std::string& file, const engine::Vec2& at, float scale = 1.0f,
                          int z = 0);
+    // The small host of the reward and purchase boxes: loops frames 0-120 while it slides
+    // in from the left edge.
+    BoxAni* addSlidingCharacter(const std::string& file);
     // Every character added leaves with frames 500-550 and hides.
     void leaveCharacters();
     // A notification observed for the dialog's lifetime.

@@ -14,6 +14,7 @@
 #include "BuildSettings.h"
 #include "JavaStandIn.h"
 #include "MainRoadPlayer.h"
+#include "PrintedLines.h"
 #include "config/Config.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
@@ -22,6 +23,7 @@
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/SceneRunner.h"
 #include "engine/Settings.h"
@@ -43,31 +45,7 @@ std::string contentRoot() {
     return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "content").string();
 }
 
-// The lines a run printed.
-class Output {
-public:
-    Output() : file_(std::tmpfile()) {}
-    ~Output() {
-        if (file_ != nullptr) std::fclose(file_);
-    }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-    std::FILE* file() const { return file_; }
-    std::string text() const {
-        std::string all;
-        if (file_ == nullptr) return all;
-        std::fflush(file_);
-        std::rewind(file_);
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) all.append(buf, n);
-        return all;
-    }
-    bool has(const std::string& line) const { return text().find(line + "\n") != std::string::npos; }
-
-private:
-    std::FILE* file_;
-};
+using Output = PrintedLines;
 
 class MainRoadTest : public ::testing::Test {
 protected:
@@ -205,6 +183,17 @@ TEST_F(MainRoadTest, SecondLaunchGoesOnFromTheSavedProgress) {
 
     User* saved = savedProfile();
     for (int stage : {1, 2, 3}) EXPECT_GE(saved->getStageStar(stage), 1) << "stage " << stage;
+}
+
+// Two stages from launch on a fixed seed print the same road as when this digest was
+// pinned; a change of play, content or of the player's choice shows here.
+TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
+    launch();
+    engine::Random::seed(5);
+    Output out;
+    const MainRoadPlayer::Result result = play(2, out);
+    ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0x6151523a21ded58eULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "ProfileTestEnv.h"
 #include "config/Config.h"
@@ -255,10 +258,60 @@ TEST_F(ProfileDocumentTest, MembersOfTheWrongTypeAreSkipped) {
     EXPECT_TRUE(user->stageStarMap().empty());
     EXPECT_EQ(user->signStateMap(), (std::map<int, int>{{2, 1}}));
     EXPECT_EQ(user->getFbInviteNum(), 1);
-    // One line per bad member or element.
-    EXPECT_EQ(log.count(engine::LogLevel::Error), 14u);
+    // One line per bad member or element, and one for the copy kept aside.
+    EXPECT_EQ(log.count(engine::LogLevel::Error), 15u);
     EXPECT_TRUE(log.contains("\"coin\""));
     EXPECT_TRUE(log.contains("\"items\" element 1"));
+
+    // What could not be read is not lost with the next save.
+    const std::string stored = settings().getString("res0", "");
+    EXPECT_EQ(settings().getString("res0_bak", ""), stored);
+    Config::saveUserData(true);
+    EXPECT_EQ(settings().getString("res0_bak", ""), stored);
+}
+
+TEST_F(ProfileDocumentTest, AProfileThatReadsBackWholeMakesNoCopy) {
+    storeDocument("{\"coin\":5,\"items\":[{\"id\":\"f\",\"value\":2}]}");
+    EXPECT_EQ(Config::getUser()->getCoin(), 5);
+    EXPECT_FALSE(settings().has("res0_bak"));
+}
+
+// Nested far beyond any stack: read as unreadable, kept aside, and the game starts.
+TEST_F(ProfileDocumentTest, ADeeplyNestedStoredTextIsAnErrorNotACrash) {
+    for (const std::string& unit : {std::string("["), std::string("{\"a\":")}) {
+        SCOPED_TRACE(unit);
+        std::string deep;
+        deep.reserve(unit.size() * 300000);
+        for (int i = 0; i < 300000; ++i) deep += unit;
+        const std::string stored = Config::xxtea_encrypt(deep, Config::_saveKey);
+        settings().setString("res0", stored);
+        settings().remove("res0_bak");
+        User* user = relaunch();
+        EXPECT_EQ(user->getCoin(), 0);
+        EXPECT_EQ(settings().getString("res0_bak", ""), stored);
+    }
+}
+
+// An edited or foreign store keeps the profile text under another type: it is read, and kept aside.
+TEST_F(ProfileDocumentTest, AProfileTextStoredUnderAnotherTypeIsReadAndKeptAside) {
+    storeDocument("{\"coin\":77}");
+    const std::string stored = settings().getString("res0", "");
+    Config::destroyUser();
+    const std::string db = settings().path();
+    settings().close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE settings SET type = 1, value = CAST(value AS TEXT) WHERE key = 'res0'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_TRUE(settings().open(std::filesystem::path(db).parent_path().string()));
+
+    EXPECT_EQ(Config::getUser()->getCoin(), 77);
+    EXPECT_EQ(settings().getString("res0_bak", ""), stored);
+    Config::saveUserData(true);
+    Config::destroyUser();
+    EXPECT_EQ(Config::getUser()->getCoin(), 77);
 }
 
 TEST_F(ProfileDocumentTest, UnreadableStoredTextIsKeptAsideAndTheProfileStartsAnew) {

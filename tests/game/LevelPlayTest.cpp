@@ -6,6 +6,7 @@
 
 #include "AutoPlayer.h"
 #include "LevelTestEnv.h"
+#include "PrintedLines.h"
 
 namespace {
 
@@ -16,12 +17,12 @@ constexpr long kFrameCap = 40 * 60 * 10;
 class LevelPlayTest : public LevelTest {
 protected:
     AutoPlayer::Result playLevel(int level, uint32_t seed, eGameType type = kGameStory,
-                                 std::vector<AutoPlayer::ShotLine>* shots = nullptr) {
+                                 std::vector<AutoPlayer::ShotLine>* shots = nullptr, std::FILE* out = nullptr) {
         engine::Random::seed(seed);
         const int chapter = type == kGameTime ? Config::getChaptersID(1) : Config::getChaptersID(level);
         NewGameLayer* l = start(chapter, type == kGameTime ? 4 : level, type);
         if (l == nullptr) return {};
-        AutoPlayer player(l, nullptr);
+        AutoPlayer player(l, out);
         AutoPlayer::Result result = player.play(kFrameCap, kFrame);
         if (shots != nullptr) *shots = player.shots();
         return result;
@@ -113,6 +114,23 @@ TEST_F(LevelPlayTest, TheSameSeedReplaysTheSameGame) {
     EXPECT_GT(first.size(), 3u);
     EXPECT_EQ(lines(21), first);
     EXPECT_NE(lines(22), first);
+}
+
+// Levels of every goal, bounces off both walls and the timed match, on fixed seeds, print
+// the same shot lines and results as when this digest was pinned.
+TEST_F(LevelPlayTest, SeededLevelsPrintThePinnedLines) {
+    PrintedLines out;
+    for (int level : {1, 3, 4, 5, 6, 7}) {
+        std::fprintf(out.file(), "level %d\n", level);
+        playLevel(level, 11, kGameStory, nullptr, out.file());
+        runner().reset();
+        engine::AutoreleasePool::drain();
+    }
+    user()->setTimeID(1);
+    Config::_timeConfig[1].time = 20.0f;
+    std::fprintf(out.file(), "timed match\n");
+    playLevel(0, 3, kGameTime, nullptr, out.file());
+    EXPECT_EQ(fnv1a(out.text()), 0xef33a6dda671ea42ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 }  // namespace

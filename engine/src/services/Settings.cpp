@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -40,6 +44,7 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
+    int rc() const { return rc_ == SQLITE_OK && stmt_ == nullptr ? SQLITE_ERROR : rc_; }
     sqlite3_stmt* get() const { return stmt_; }
     const char* error() const { return sqlite3_errmsg(db_); }
     void bindKey(int index, const std::string& key) {
@@ -72,6 +77,16 @@ std::string moveAside(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Why a file could not be opened: only a damaged one may be moved aside.
+enum class Failure { None, Corrupt, Busy, Denied, Other };
+
+int busyTimeoutMs = 2000;
+int lockedOpenAttempts = 3;
+
+}  // namespace
+
 struct Settings::Impl {
     std::mutex m;
     sqlite3* db = nullptr;
@@ -96,41 +111,57 @@ struct Settings::Impl {
         return true;
     }
 
-    // Opens and checks a database; on failure err says why and nothing stays open.
-    static sqlite3* openChecked(const std::string& file, std::string& err) {
+    // Opens and checks a database; on failure err says why, `failure` what kind it is,
+    // and nothing stays open.
+    static sqlite3* openChecked(const std::string& file, std::string& err, Failure& failure) {
+        failure = Failure::Other;
         sqlite3* handle = nullptr;
         int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             err = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+            failure = classify(rc);
             sqlite3_close_v2(handle);
             return nullptr;
         }
-        sqlite3_busy_timeout(handle, 2000);
-        bool good = exec(handle, "PRAGMA synchronous=FULL", err);
-        if (good) {
+        sqlite3_busy_timeout(handle, busyTimeoutMs);
+        rc = execRc(handle, "PRAGMA synchronous=FULL", err);
+        if (rc == SQLITE_OK) {
             // sqlite only reads the file here; a foreign or damaged file fails now.
             Statement check(handle, "PRAGMA quick_check");
-            good = check.ok();
-            if (!good) err = check.error();
-            if (good) {
+            rc = check.rc();
+            if (rc != SQLITE_OK) err = check.error();
+            if (rc == SQLITE_OK) {
                 int step = sqlite3_step(check.get());
                 const unsigned char* text = step == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
-                if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") {
-                    good = false;
-                    err = text ? reinterpret_cast<const char*>(text) : sqlite3_errmsg(handle);
+                if (text == nullptr) {
+                    rc = step == SQLITE_ROW ? SQLITE_CORRUPT : step;
+                    err = sqlite3_errmsg(handle);
+                } else if (std::string(reinterpret_cast<const char*>(text)) != "ok") {
+                    rc = SQLITE_CORRUPT;
+                    err = reinterpret_cast<const char*>(text);
                 }
             }
         }
-        good = good && exec(handle,
-                            "CREATE TABLE IF NOT EXISTS settings ("
-                            "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
-                            err);
-        if (good) {
-            Statement probe(handle, "SELECT key, type, value FROM settings LIMIT 1");
-            good = probe.ok() && sqlite3_step(probe.get()) != SQLITE_ERROR;
-            if (!good) err = sqlite3_errmsg(handle);
+        if (rc == SQLITE_OK) {
+            rc = execRc(handle,
+                        "CREATE TABLE IF NOT EXISTS settings ("
+                        "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+                        err);
         }
-        if (!good) {
+        if (rc == SQLITE_OK) {
+            Statement probe(handle, "SELECT key, type, value FROM settings LIMIT 1");
+            rc = probe.rc();
+            if (rc == SQLITE_OK) {
+                const int step = sqlite3_step(probe.get());
+                if (step != SQLITE_ROW && step != SQLITE_DONE) rc = step;
+            } else if (rc == SQLITE_ERROR) {
+                // A database of another schema: not one of ours.
+                rc = SQLITE_NOTADB;
+            }
+            if (rc != SQLITE_OK) err = sqlite3_errmsg(handle);
+        }
+        if (rc != SQLITE_OK) {
+            failure = classify(rc);
             sqlite3_close_v2(handle);
             return nullptr;
         }
@@ -141,7 +172,30 @@ struct Settings::Impl {
         if (exec(handle, "PRAGMA journal_mode=WAL", walErr)) {
             exec(handle, "PRAGMA synchronous=NORMAL", walErr);
         }
+        failure = Failure::None;
         return handle;
+    }
+
+    static Failure classify(int rc) {
+        switch (rc & 0xff) {
+            case SQLITE_CORRUPT:
+            case SQLITE_NOTADB: return Failure::Corrupt;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED: return Failure::Busy;
+            case SQLITE_PERM:
+            case SQLITE_READONLY:
+            case SQLITE_AUTH:
+            case SQLITE_CANTOPEN: return Failure::Denied;
+            default: return Failure::Other;
+        }
+    }
+
+    static int execRc(sqlite3* handle, const char* sql, std::string& err) {
+        char* msg = nullptr;
+        int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &msg);
+        if (rc != SQLITE_OK) err = msg ? msg : sqlite3_errstr(rc);
+        sqlite3_free(msg);
+        return rc;
     }
 
     // Called with the lock held: before open() (or after close()) an in-memory store serves.
@@ -149,7 +203,8 @@ struct Settings::Impl {
         if (!db) {
             logWarn(kTag, "settings used before open(); keeping them in memory only");
             std::string err;
-            db = openChecked(":memory:", err);
+            Failure failure = Failure::None;
+            db = openChecked(":memory:", err, failure);
             if (!db) logError(kTag, "cannot create the in-memory settings store: %s", err.c_str());
         }
         return db;
@@ -214,10 +269,36 @@ bool Settings::open(const std::string& dataDir) {
         return false;
     }
     std::string file = (dir / kFileName).string();
+    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+        logError(kTag, "settings file \"%s\" is not a regular file; not starting, so that nothing is lost",
+                 file.c_str());
+        return false;
+    }
+    if (fs::exists(file, ec) && ::access(file.c_str(), R_OK | W_OK) != 0) {
+        logError(kTag, "no permission to read and write the settings file \"%s\" (%s); not starting",
+                 file.c_str(), std::strerror(errno));
+        return false;
+    }
     std::string err;
-    sqlite3* h = Impl::openChecked(file, err);
-    if (!h) {
+    Failure failure = Failure::None;
+    sqlite3* h = Impl::openChecked(file, err, failure);
+    // Another process holds the file: wait a bounded time, never treat it as damaged.
+    for (int attempt = 1; h == nullptr && failure == Failure::Busy && attempt < lockedOpenAttempts; ++attempt) {
+        logWarn(kTag, "settings file \"%s\" is locked (%s); waiting", file.c_str(), err.c_str());
+        h = Impl::openChecked(file, err, failure);
+    }
+    if (h == nullptr && failure == Failure::Busy) {
+        logError(kTag, "settings file \"%s\" stays locked by another process; not starting, so that nothing is lost",
+                 file.c_str());
+        return false;
+    }
+    if (h == nullptr && failure == Failure::Denied) {
+        logError(kTag, "settings file \"%s\" cannot be opened (%s); not starting", file.c_str(), err.c_str());
+        return false;
+    }
+    if (h == nullptr) {
         logError(kTag, "settings file \"%s\" cannot be read: %s", file.c_str(), err.c_str());
+        if (failure != Failure::Corrupt) return false;
         if (fs::exists(file, ec)) {
             std::string aside = moveAside(file);
             if (aside.empty()) {
@@ -226,7 +307,7 @@ bool Settings::open(const std::string& dataDir) {
             }
             logError(kTag, "moved the unreadable settings file to \"%s\"", aside.c_str());
         }
-        h = Impl::openChecked(file, err);
+        h = Impl::openChecked(file, err, failure);
         if (!h) {
             logError(kTag, "cannot create a fresh settings file \"%s\": %s", file.c_str(), err.c_str());
             return false;
@@ -333,6 +414,24 @@ std::string Settings::getString(const std::string& key, const std::string& def) 
             int n = sqlite3_column_bytes(row, 1);
             return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string();
         });
+}
+
+bool Settings::getStored(const std::string& key, Type& type, std::string& text) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    sqlite3* h = impl_->handle();
+    if (!h) return false;
+    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    sqlite3_stmt* row = nullptr;
+    if (!impl_->read(key, type, row, stmt)) return false;
+    const unsigned char* bytes = sqlite3_column_text(row, 1);
+    const int n = sqlite3_column_bytes(row, 1);
+    text = bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string();
+    return true;
+}
+
+void Settings::setLockWait(int busyTimeout, int attempts) {
+    busyTimeoutMs = busyTimeout > 0 ? busyTimeout : 1;
+    lockedOpenAttempts = attempts > 0 ? attempts : 1;
 }
 
 void Settings::setBool(const std::string& key, bool value) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,6 +274,70 @@ TEST(SettingsOpen, ADatabaseWithForeignTablesIsKeptAndGainsOurs) {
     Settings::instance().close();
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".broken"), std::string::npos) << entry.path();
+}
+
+// A store another process keeps locked past the wait, or one this process may not read,
+// is not a damaged one: open() refuses it and leaves the file as it was.
+TEST(SettingsOpen, ALockedStoreIsWaitedForThenRefusedNeverReplaced) {
+    TempDir dir;
+    ASSERT_TRUE(Settings::instance().open(dir.path()));
+    Settings::instance().setString("res0", "progress");
+    Settings::instance().close();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("settings.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE settings SET type = type;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Settings::setLockWait(50, 2);
+    {
+        engine::LogCapture capture;
+        EXPECT_FALSE(Settings::instance().open(dir.path()));
+        EXPECT_TRUE(capture.contains("locked"));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".broken"), std::string::npos) << entry.path();
+
+    // Once the other process lets go, the store opens with everything in it.
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(Settings::instance().open(dir.path()));
+    EXPECT_EQ(Settings::instance().getString("res0", ""), "progress");
+    Settings::instance().close();
+    Settings::setLockWait(2000, 3);
+}
+
+TEST(SettingsOpen, AStoreWithoutPermissionIsRefusedNeverReplaced) {
+    TempDir dir;
+    ASSERT_TRUE(Settings::instance().open(dir.path()));
+    Settings::instance().setString("res0", "progress");
+    Settings::instance().close();
+    const std::string before = TempDir::readFile(dir.file("settings.db"));
+    ::chmod(dir.file("settings.db").c_str(), 0600);
+    ::chmod(dir.path().c_str(), 0777);
+
+    // Root reads anything: check as an unprivileged user in a child process.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        const bool opened = Settings::instance().open(dir.path());
+        ::_exit(opened ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(TempDir::readFile(dir.file("settings.db")), before);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".broken"), std::string::npos) << entry.path();
+}
+
+TEST(SettingsOpen, ADirectoryInPlaceOfTheFileIsRefused) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("settings.db"));
+    EXPECT_FALSE(Settings::instance().open(dir.path()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("settings.db")));
 }
 
 }  // namespace
