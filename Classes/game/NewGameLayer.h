@@ -235,6 +235,8 @@ protected:
 
 private:
     void useRolePower();
+    // The launcher's current bubble is the role power's.
+    bool powerBubbleLoaded() const;
     void useItemPower(int tag);
     // Opens the item purchase box of the kind over the level; false when none opened.
     bool openItemPurchase(int kind);

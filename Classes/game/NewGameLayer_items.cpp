@@ -9,6 +9,7 @@
 #include "engine/Ref.h"
 #include "engine/Timeline.h"
 #include "engine/Widget.h"
+#include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/NewGameLayer.h"
 #include "model/User.h"
@@ -78,8 +79,15 @@ void NewGameLayer::onSkillClick(engine::Ref* sender) {
     Config::saveUserData(true);
 }
 
+bool NewGameLayer::powerBubbleLoaded() const {
+    ItemBubble* current = frog != nullptr ? frog->getCurBubble() : nullptr;
+    return current != nullptr && current->infoRef().idStr == kRolePowerBubble;
+}
+
 void NewGameLayer::useRolePower() {
     if (power < static_cast<float>(powerMax)) return;
+    // A loaded item bubble was paid for: the power bubble must not take its place.
+    if (itemShotArmed) return;
     power = 0.0f;
     Node* bar = findUi("skill_bar");
     setBarPercent(bar, 0.0f);
@@ -99,8 +107,9 @@ void NewGameLayer::useItemPower(int tag) {
         if (openItemPurchase(kind->buyKind)) paused = true;
         return;
     }
-    // One item bubble at a time: the loaded one must be shot first.
-    if (itemShotArmed) return;
+    // One power-up bubble at a time: the loaded one (an item's or the role power's, which
+    // emptied the bar) must be shot first.
+    if (itemShotArmed || powerBubbleLoaded()) return;
     user->addItemNum(kind->item, -1);
     Config::saveUserData(true);
     Node* count = findUi("skill_frame_" + std::to_string(tag) + "/count");

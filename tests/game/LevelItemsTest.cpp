@@ -125,6 +125,27 @@ TEST_F(LevelItemsTest, TheRolePowerNeedsAFullBar) {
     EXPECT_EQ(settingInt("Task_4"), 1);
 }
 
+TEST_F(LevelItemsTest, ALoadedPowerUpIsNeverReplacedByAnother) {
+    // A bought item waits in the launcher: the full power bar stays full.
+    setItems("colour", 1);
+    tap("skill_frame_2/skill");
+    ASSERT_EQ(current(), "c");
+    layer->power = static_cast<float>(layer->powerMax);
+    tap("skill_frame_0/skill");
+    EXPECT_EQ(current(), "c");
+    EXPECT_EQ(layer->power, static_cast<float>(layer->powerMax));
+
+    // The power bubble waits (the bar is spent): no item is taken for nothing.
+    layer->itemShotArmed = false;
+    layer->frog->replaceBubble("1", 0);
+    tap("skill_frame_0/skill");
+    ASSERT_EQ(current(), "z");
+    setItems("light", 1);
+    tap("skill_frame_1/skill");
+    EXPECT_EQ(current(), "z");
+    EXPECT_EQ(user()->getItemNum("light"), 1);
+}
+
 TEST_F(LevelItemsTest, TheSwapWorksOnlyInPlayAndKeepsOnePose) {
     const std::vector<std::string> queue = layer->frog->getBubbleQueue();
     ASSERT_GE(queue.size(), 2u);
