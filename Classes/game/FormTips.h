@@ -2,11 +2,8 @@
 // "TouchTips" (the level leaves its intro on it) and removes itself.
 #pragma once
 
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class Timeline;
-}
 
 class FormTips : public engine::Layer {
 public:
@@ -23,6 +20,7 @@ public:
     bool hasPosted() const { return posted_; }
 
 protected:
+    friend class engine::CreateAccess;
     FormTips() = default;
 
 private:

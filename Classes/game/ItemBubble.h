@@ -7,16 +7,12 @@
 #include <string>
 
 #include "config/Records.h"
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "game/BubbleTypes.h"
 #include "game/GameTypes.h"
-
-namespace engine {
-class Sprite;
-class Timeline;
-}  // namespace engine
 
 class ItemBubble : public engine::Node {
 public:
@@ -91,10 +87,10 @@ public:
     static const char* const kBossCountdownKey;
     static const char* const kCycleKey;
 
-    // Public for the engine's creation helper; use create().
+protected:
+    friend class engine::CreateAccess;
     ItemBubble() = default;
 
-protected:
     engine::Sprite* sprite = nullptr;
     stBubbleInfo info;
     eBubbleState state = kBubbleNone;

@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "game/ItemBubble.h"
 #include "game/LogicBubble.h"
-
-namespace engine {
-class Sprite;
-}
 
 class ItemFrog : public engine::Node {
 public:
@@ -94,10 +91,10 @@ public:
     // Guide drawing (started by initBubble).
     void update(float dt) override;
 
-    // Public for the engine's creation helper; use create().
+protected:
+    friend class engine::CreateAccess;
     ItemFrog() = default;
 
-protected:
     float timeCD = 0.0f;
     ItemBubble* curBubble = nullptr;
     ItemBubble* readyBubble = nullptr;

@@ -198,7 +198,7 @@ void NewGameLayer::isAdReady(engine::Ref* object) {
     auto* code = dynamic_cast<engine::Integer*>(object);
     if (code == nullptr) return;
     Node* button = findUi("btn_ad");
-    switch (code->value()) {
+    switch (code->getValue()) {
         case kAdWatched:
             openAdReward();
             mapui::setVisible(button, false);

@@ -65,7 +65,7 @@ Vec2 worldPosition(Node* node) {
 
 }  // namespace
 
-void NewGameLayer::initTutorial() {
+void NewGameLayer::prepareTutorialTarget() {
     auto* target = dynamic_cast<engine::Widget*>(findUi(kTarget));
     if (!Config::_isNewbie) {
         // Outside the tutorial the target must not swallow the taps that aim and fire.

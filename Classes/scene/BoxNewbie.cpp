@@ -52,9 +52,9 @@ bool BoxNewbie::init() {
     }
 
     engine::TouchListener* touches = engine::TouchListener::create();
-    touches->setSwallow(true);
+    touches->setSwallowTouches(true);
     touches->onBegan = [this](engine::Touch* touch) { return onTouchBegan(touch); };
-    engine::SceneRunner::instance().events().addTouchListener(touches, this);
+    engine::SceneRunner::instance().getEventDispatcher().addTouchListener(touches, this);
     return true;
 }
 
@@ -128,7 +128,7 @@ bool BoxNewbie::letsThrough(const Vec2& world) const {
            world.y >= holeCentre.y - half && world.y <= holeCentre.y + half;
 }
 
-bool BoxNewbie::onTouchBegan(engine::Touch* touch) { return touch != nullptr && !letsThrough(touch->location()); }
+bool BoxNewbie::onTouchBegan(engine::Touch* touch) { return touch != nullptr && !letsThrough(touch->getLocation()); }
 
 std::string BoxNewbie::getMessage() const {
     engine::Node* bubble = mapui::optionalChild(layout, "mess_back");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "LinePrinter.h"
 #include "engine/Geometry.h"
 #include "engine/Ref.h"
 
@@ -62,10 +63,7 @@ public:
 
     // Where the lines of the tutorial's steps and of the power-ups used go (default: the
     // shot lines' output), so a caller that hides the shots still reports them.
-    void setEventOutput(std::FILE* out) {
-        events_ = out;
-        eventsSet_ = true;
-    }
+    void setEventOutput(const LinePrinter& printer) { events_ = printer; }
     // Off: the player fires nothing and follows no tutorial; it only reports the shots
     // that touches from elsewhere fire, and the result.
     void setAutoFire(bool on) { autoFire_ = on; }
@@ -86,8 +84,6 @@ private:
     // Where the flight at this angle snaps (false when it leaves the top), in board space.
     bool simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched) const;
     float evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched) const;
-    void print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
-    void printEvent(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
     // Starts reporting the newest shot in flight (fired by any touch) when none is followed.
     void followNewShot();
     // While the tutorial's overlay is up: taps its hole once the step accepts it. True
@@ -100,7 +96,7 @@ private:
 
     NewGameLayer* layer_;
     engine::RefPtr<NewGameLayer> keep_;
-    std::FILE* out_;
+    LinePrinter print_;
     // The shot in flight and the bubbles that were on the board when it left.
     engine::RefPtr<ItemBubble> flyer_;
     engine::RefPtr<ItemBubble> lastFollowed_;  // compared only
@@ -114,8 +110,7 @@ private:
     std::vector<ShotLine> lines_;
     double frameTime_ = 0.025;
     std::function<bool()> reviveHandler_;
-    std::FILE* events_ = nullptr;
-    bool eventsSet_ = false;
+    LinePrinter events_;
     bool autoFire_ = true;
     bool declined_ = false;
     long frame_ = 0;

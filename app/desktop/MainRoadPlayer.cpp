@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
 #include <thread>
 
 #include "AutoPlayer.h"
@@ -50,7 +49,7 @@ engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
 // A direct child of the running scene of the class: the scene's main layer.
 template <class T>
 T* mainLayer() {
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     if (scene == nullptr) return nullptr;
     for (Node* child : scene->getChildren()) {
         if (auto* hit = dynamic_cast<T*>(child)) return hit;
@@ -61,7 +60,7 @@ T* mainLayer() {
 // The first node of the class below `from` (the running scene when null), depth-first.
 template <class T>
 T* findNode(Node* from = nullptr) {
-    if (from == nullptr) from = runner().runningScene();
+    if (from == nullptr) from = runner().getRunningScene();
     if (from == nullptr) return nullptr;
     if (auto* hit = dynamic_cast<T*>(from)) return hit;
     for (Node* child : from->getChildren()) {
@@ -102,24 +101,14 @@ engine::ScrollView* enclosingScrollView(Node* node) {
 
 }  // namespace
 
-MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : out_(out), options_(options) {}
+MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : print_(out, true), options_(options) {}
 
 MainRoadPlayer::MainRoadPlayer(std::FILE* out) : MainRoadPlayer(out, Options()) {}
-
-void MainRoadPlayer::print(const char* fmt, ...) const {
-    if (out_ == nullptr) return;
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(out_, fmt, args);
-    va_end(args);
-    std::fputc('\n', out_);
-    std::fflush(out_);
-}
 
 // ---- looking and touching -----------------------------------------------------------
 
 engine::Widget* MainRoadPlayer::findButton(const std::string& name, Node* root) {
-    if (root == nullptr) root = runner().runningScene();
+    if (root == nullptr) root = runner().getRunningScene();
     if (root == nullptr || !root->isVisible()) return nullptr;
     if (auto* w = dynamic_cast<engine::Widget*>(root)) {
         if (w->getName() == name && w->isEnabled() && w->isTouchEnabled()) return w;
@@ -164,23 +153,23 @@ std::string MainRoadPlayer::describeScene(engine::Scene* scene) {
 void MainRoadPlayer::frame() {
     // Textures decode on the cache's worker thread while frames go by; a real frame loop
     // leaves it time, so does this one.
-    if (engine::TextureCache::instance().pendingAsync() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (engine::TextureCache::instance().getPendingAsyncCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     runner().step(options_.frameTime);
     ++frames_;
     observe();
 }
 
 void MainRoadPlayer::observe() {
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     if (scene != lastScene_) {
         lastScene_ = scene;
         openDialogs_.clear();
-        print("scene: %s", describeScene(scene).c_str());
+        print_("scene: %s", describeScene(scene).c_str());
     }
     std::set<std::pair<const void*, std::string>> now;
     if (scene != nullptr) collectDialogs(scene, now);
     for (const auto& dialog : now) {
-        if (openDialogs_.count(dialog) == 0) print("dialog: %s", dialog.second.c_str());
+        if (openDialogs_.count(dialog) == 0) print_("dialog: %s", dialog.second.c_str());
     }
     openDialogs_ = std::move(now);
 }
@@ -201,7 +190,7 @@ void MainRoadPlayer::settle(int n) {
 
 bool MainRoadPlayer::stuck(const std::string& what) {
     result_.outcome = Outcome::Stuck;
-    result_.message = what + " (scene: " + describeScene(runner().runningScene()) + ")";
+    result_.message = what + " (scene: " + describeScene(runner().getRunningScene()) + ")";
     return false;
 }
 
@@ -214,11 +203,11 @@ MainRoadPlayer::Result MainRoadPlayer::run() {
     while (ok && static_cast<int>(result_.stages.size()) < options_.stages) ok = playStage();
     if (ok) {
         result_.outcome = Outcome::Finished;
-        print("played %zu stage(s); stopping", result_.stages.size());
+        print_("played %zu stage(s); stopping", result_.stages.size());
     } else if (result_.outcome == Outcome::Stuck) {
-        print("stuck: %s", result_.message.c_str());
+        print_("stuck: %s", result_.message.c_str());
     } else {
-        print("stopping: %s", result_.message.c_str());
+        print_("stopping: %s", result_.message.c_str());
     }
     std::vector<int> played;
     for (const StageRecord& r : result_.stages) {
@@ -307,7 +296,7 @@ bool MainRoadPlayer::playStage() {
             return false;
         }
         if (!scrollIntoView(button)) return false;
-        print("tap: \"%s\" (to chapter %d)", arrow, chapter);
+        print_("tap: \"%s\" (to chapter %d)", arrow, chapter);
         const int from = map->getChapter();
         tap(button);
         return stepUntil(
@@ -326,7 +315,7 @@ bool MainRoadPlayer::playStage() {
     if (button == nullptr) return stuck("the map has no open button \"" + name + "\" for stage " + std::to_string(stage));
     if (!tapTutorialHole(map, "the map's first stage")) {
         if (!scrollIntoView(button)) return false;
-        print("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
+        print_("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
         tap(button);
     }
     observe();
@@ -342,7 +331,7 @@ bool MainRoadPlayer::playStage() {
     if (followEntryTutorial(entry.get())) {
         settle(kSettleFrames);
     } else {
-        print("tap: \"start\"");
+        print_("tap: \"start\"");
         tap(start);
     }
     observe();
@@ -362,7 +351,7 @@ bool MainRoadPlayer::playStage() {
     engine::RefPtr<NewGameLayer> level(mainLayer<NewGameLayer>());
     if (options_.onLevelStart) options_.onLevelStart(level.get());
     AutoPlayer player(level.get(), nullptr);
-    player.setEventOutput(out_);
+    player.setEventOutput(print_);
     long waited = 0;
     player.setReviveHandler([this, &waited] { return declineRevive(waited); });
     const AutoPlayer::Result played = player.play(options_.levelFrameCap, options_.frameTime);
@@ -380,7 +369,7 @@ bool MainRoadPlayer::playStage() {
     record.score = played.score;
     record.shots = played.shots;
     result_.stages.push_back(record);
-    print("level: stage %d %s, %d star(s), score %d, %d shots, %.1f s of play", stage, record.won ? "won" : "lost",
+    print_("level: stage %d %s, %d star(s), score %d, %d shots, %.1f s of play", stage, record.won ? "won" : "lost",
           record.stars, record.score, record.shots, played.seconds);
     level.reset();
 
@@ -394,7 +383,7 @@ bool MainRoadPlayer::playStage() {
     Node* dialog = resultDialog();
     engine::Widget* next = dialog != nullptr ? findButton("continue", dialog) : nullptr;
     if (next == nullptr) return stuck("the result dialog has no \"continue\" button");
-    print("tap: \"continue\"");
+    print_("tap: \"continue\"");
     tap(next);
     return stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map after the level");
 }
@@ -419,7 +408,7 @@ bool MainRoadPlayer::tapTutorialHole(Node* root, const std::string& what) {
     BoxNewbie* overlay = shownOverlay(root);
     if (overlay == nullptr) return false;
     const Vec2 hole = overlay->getHoleCentre();
-    print("tutorial: %s, tap the hole at (%.0f, %.0f)", what.c_str(), hole.x, hole.y);
+    print_("tutorial: %s, tap the hole at (%.0f, %.0f)", what.c_str(), hole.x, hole.y);
     runner().touchBegan(hole);
     runner().touchEnded(hole);
     observe();
@@ -438,7 +427,7 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     if (offer == nullptr) {
         if (++waited < options_.stepFrameCap) return false;
         // Never leave the level hanging on an offer that cannot be seen.
-        print("no revive dialog appeared; declining the offer");
+        print_("no revive dialog appeared; declining the offer");
         engine::NotificationCenter::instance().post("CancelRevive");
         return true;
     }
@@ -446,11 +435,11 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     engine::Widget* exit = findButton("exit", offer);
     if (exit == nullptr) {
         if (waited < options_.stepFrameCap) return false;
-        print("the revive dialog has no \"exit\" button; declining the offer");
+        print_("the revive dialog has no \"exit\" button; declining the offer");
         engine::NotificationCenter::instance().post("CancelRevive");
         return true;
     }
-    print("tap: \"exit\" (no revive)");
+    print_("tap: \"exit\" (no revive)");
     tap(exit);
     return true;
 }
@@ -458,13 +447,13 @@ bool MainRoadPlayer::declineRevive(long& waited) {
 void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
     User* user = Config::getUser();
     if (user == nullptr) return;
-    print("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
+    print_("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
           user->getVitMax());
     std::string stars;
     for (int s : stages) {
         if (!stars.empty()) stars += ", ";
         stars += "stage " + std::to_string(s) + " " + std::to_string(user->getStageStar(s));
     }
-    print("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
-    print("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
+    print_("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
+    print_("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
 }

@@ -11,13 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Fwd.h"
+#include "LinePrinter.h"
 #include "engine/Geometry.h"
 
-namespace engine {
-class Node;
-class Scene;
-class Widget;
-}  // namespace engine
 class BoxStage;
 class NewGameLayer;
 
@@ -88,7 +85,6 @@ private:
     bool stepUntil(const std::function<bool()>& done, const std::string& what, long cap = -1);
     void settle(int frames);
     bool stuck(const std::string& what);
-    void print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     bool enterFromLaunch();
     bool playStage();
@@ -100,7 +96,7 @@ private:
     // The stage entry's tutorial: the item its hole points at, then "start".
     bool followEntryTutorial(BoxStage* entry);
 
-    std::FILE* out_;
+    LinePrinter print_;
     Options options_;
     Result result_;
     long frames_ = 0;

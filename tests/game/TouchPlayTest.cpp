@@ -45,7 +45,7 @@ TEST_F(TouchPlayTest, TheAutomaticPlayerFollowsTheTutorialThenPlaysOn) {
     ASSERT_NE(start(1, 1), nullptr);
     PrintedLines events;
     AutoPlayer player(layer, nullptr);
-    player.setEventOutput(events.file());
+    player.setEventOutput(LinePrinter(events.file(), false));
     const AutoPlayer::Result result = player.play(40 * 60 * 10, leveltest::kFrame);
     EXPECT_TRUE(result.finished);
     EXPECT_FALSE(Config::_isNewbie);

@@ -23,12 +23,12 @@ public:
     bool init() override {
         if (!engine::Layer::init()) return false;
         engine::TouchListener* listener = engine::TouchListener::create();
-        listener->setSwallow(true);
+        listener->setSwallowTouches(true);
         listener->onBegan = [this](engine::Touch*) {
             ++began;
             return true;
         };
-        engine::SceneRunner::instance().events().addTouchListener(listener, this);
+        engine::SceneRunner::instance().getEventDispatcher().addTouchListener(listener, this);
         return true;
     }
     int began = 0;

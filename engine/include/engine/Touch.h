@@ -21,12 +21,12 @@ enum class TouchPhase : int { Began, Moved, Ended, Cancelled };
 class Touch : public Ref {
 public:
     static Touch* create(int id, const Vec2& location);
-    int id() const { return id_; }
-    Vec2 location() const { return location_; }
+    int getId() const { return id_; }
+    Vec2 getLocation() const { return location_; }
     // Where the touch was before its last move (its start until it moves).
-    Vec2 previousLocation() const { return previous_; }
-    Vec2 startLocation() const { return start_; }
-    Vec2 delta() const { return location_ - previous_; }
+    Vec2 getPreviousLocation() const { return previous_; }
+    Vec2 getStartLocation() const { return start_; }
+    Vec2 getDelta() const { return location_ - previous_; }
     // The dispatcher's: the touch moved to a new point.
     void moveTo(const Vec2& location);
 
@@ -51,9 +51,27 @@ public:
     std::function<void(Touch*)> onEnded;
     std::function<void(Touch*)> onCancelled;
 
+    // Hands the four phases to target's onTouchBegan/Moved/Ended/Cancelled. A target
+    // whose handlers are not public befriends TouchListener.
+    template <class Target>
+    void forwardTo(Target* target) {
+        onBegan = [target](Touch* t) { return target->onTouchBegan(t); };
+        onMoved = [target](Touch* t) { target->onTouchMoved(t); };
+        onEnded = [target](Touch* t) { target->onTouchEnded(t); };
+        onCancelled = [target](Touch* t) { target->onTouchCancelled(t); };
+    }
+    // Drops the four handlers: the dispatcher may still hold the listener for a touch in
+    // progress after their target is gone.
+    void clearHandlers() {
+        onBegan = nullptr;
+        onMoved = nullptr;
+        onEnded = nullptr;
+        onCancelled = nullptr;
+    }
+
     // A swallowing listener that claims a touch keeps it from the listeners after it.
-    void setSwallow(bool swallow) { swallow_ = swallow; }
-    bool swallow() const { return swallow_; }
+    void setSwallowTouches(bool swallow) { swallow_ = swallow; }
+    bool isSwallowTouches() const { return swallow_; }
 
 private:
     TouchListener() : EventListener(kListenerId) {}

@@ -7,7 +7,7 @@ namespace engine {
 AffineTransform AffineTransform::rotationClockwise(float degrees) {
     AffineTransform t;
     if (degrees == 0.0f) return t;
-    double r = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
+    double r = degreesToRadians(degrees);
     auto cs = static_cast<float>(std::cos(r));
     auto sn = static_cast<float>(std::sin(r));
     // Clockwise with y up: (1, 0) goes to (cos, -sin).
@@ -19,8 +19,8 @@ AffineTransform AffineTransform::rotationClockwise(float degrees) {
 }
 
 Rect AffineTransform::apply(const Rect& r) const {
-    Vec2 p[4] = {apply(Vec2(r.minX(), r.minY())), apply(Vec2(r.maxX(), r.minY())), apply(Vec2(r.minX(), r.maxY())),
-                 apply(Vec2(r.maxX(), r.maxY()))};
+    Vec2 p[4] = {apply(Vec2(r.getMinX(), r.getMinY())), apply(Vec2(r.getMaxX(), r.getMinY())), apply(Vec2(r.getMinX(), r.getMaxY())),
+                 apply(Vec2(r.getMaxX(), r.getMaxY()))};
     float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
     for (const Vec2& q : p) {
         x0 = std::min(x0, q.x);

@@ -12,7 +12,6 @@ namespace engine {
 namespace {
 
 const char* const kTag = "timeline";
-constexpr double kPi = 3.14159265358979323846;
 
 // Splits "a/b/c"; empty segments are dropped.
 std::vector<std::string> splitPath(const std::string& path) {
@@ -126,7 +125,7 @@ void Timeline::resume() {
     rebase(frame_);
 }
 
-int Timeline::currentFrame() const { return static_cast<int>(std::floor(frame_ + 1e-9)); }
+int Timeline::getCurrentFrame() const { return static_cast<int>(std::floor(frame_ + 1e-9)); }
 
 void Timeline::setTimeSpeed(float speed) {
     if (!(speed > 0.0f) || !std::isfinite(speed)) {
