@@ -12,8 +12,8 @@
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
-#include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
 
 using engine::Node;
@@ -21,6 +21,7 @@ using engine::Node;
 namespace {
 
 constexpr const char* kTag = "NewGameLayer";
+constexpr const char* kClickSound = "audio/Kivra2_btn_click.mp3";
 
 // Task counters of the stored settings that the power buttons feed.
 constexpr int kTaskRolePower = 4;
@@ -59,7 +60,7 @@ void setBarPercent(Node* node, float percent) {
 }  // namespace
 
 void NewGameLayer::onSkillClick(engine::Ref* sender) {
-    mapui::playClick();
+    playfx::playSound(kClickSound);
     auto* button = dynamic_cast<Node*>(sender);
     const int tag = button != nullptr ? button->getTag() : Node::kInvalidTag;
     bool known = true;
@@ -93,7 +94,7 @@ void NewGameLayer::useRolePower() {
     setBarPercent(bar, 0.0f);
     if (frog != nullptr) frog->replaceBubble(kRolePowerBubble, 0);
     if (powerParticle != nullptr) powerParticle->setVisible(false);
-    mapui::addSettingInt(mapui::taskKey(kTaskRolePower), 1);
+    Config::addTaskCount(kTaskRolePower);
     powerReady = false;
     if (bar != nullptr) bar->setVisible(true);
     if (powerEffectTimeline != nullptr) powerEffectTimeline->gotoFrameAndPlay(0, 100, true);
@@ -114,15 +115,15 @@ void NewGameLayer::useItemPower(int tag) {
     Config::saveUserData(true);
     Node* count = findUi("skill_frame_" + std::to_string(tag) + "/count");
     if (tag == kEnergyTag) {
-        mapui::setText(count, std::to_string(owned - 1));
+        playfx::setText(count, std::to_string(owned - 1));
         if (frog != nullptr) frog->replaceBubble(kind->bubble, 0);
         energyShot = 1;
     } else {
         if (frog != nullptr) frog->replaceBubble(kind->bubble, 0);
-        mapui::setText(count, std::to_string(owned - 1));
+        playfx::setText(count, std::to_string(owned - 1));
     }
     itemShotArmed = true;
-    mapui::addSettingInt(mapui::taskKey(kTaskItemUsed), 1);
+    Config::addTaskCount(kTaskItemUsed);
 }
 
 bool NewGameLayer::openItemPurchase(int kind) {
@@ -132,11 +133,7 @@ bool NewGameLayer::openItemPurchase(int kind) {
 }
 
 void NewGameLayer::updateItemInfo(engine::Ref* /*object*/) {
-    if (user == nullptr) return;
-    for (int tag = kFirstItemTag; itemPowerOf(tag) != nullptr; ++tag) {
-        mapui::setText(findUi("skill_frame_" + std::to_string(tag) + "/count"),
-                       std::to_string(user->getItemNum(itemPowerOf(tag)->item)));
-    }
+    if (user != nullptr) showItemCounts();
 }
 
 void NewGameLayer::onChangeBtnClick(engine::Ref* /*sender*/) {
@@ -144,9 +141,9 @@ void NewGameLayer::onChangeBtnClick(engine::Ref* /*sender*/) {
     if (frog != nullptr) frog->changeBubble();
     if (dancing) return;
     dancing = true;
-    mapui::setVisible(roleSwapNode, true);
-    mapui::setVisible(roleWorryNode, false);
-    mapui::setVisible(roleNode, false);
+    playfx::setShown(roleSwapNode, true);
+    playfx::setShown(roleWorryNode, false);
+    playfx::setShown(roleNode, false);
     if (partnerTimeline != nullptr) partnerTimeline->gotoFrameAndPlay(150, 200, false);
     if (roleSwapTimeline == nullptr) {
         endSwapPose();
@@ -159,19 +156,19 @@ void NewGameLayer::onChangeBtnClick(engine::Ref* /*sender*/) {
 void NewGameLayer::endSwapPose() {
     if (roleSwapTimeline != nullptr) roleSwapTimeline->setLastFrameCallFunc(nullptr);
     dancing = false;
-    mapui::setVisible(roleSwapNode, false);
-    mapui::setVisible(roleNode, true);
+    playfx::setShown(roleSwapNode, false);
+    playfx::setShown(roleNode, true);
     if (roleTimeline != nullptr) roleTimeline->gotoFrameAndPlay(0, 120, true);
     if (warned) {
-        mapui::setVisible(roleNode, false);
-        mapui::setVisible(roleWorryNode, true);
+        playfx::setShown(roleNode, false);
+        playfx::setShown(roleWorryNode, true);
         if (roleWorryTimeline != nullptr) roleWorryTimeline->gotoFrameAndPlay(250, 330, true);
     }
     if (partnerTimeline != nullptr) partnerTimeline->gotoFrameAndPlay(0, 140, true);
 }
 
 void NewGameLayer::onPauseBtnClick(engine::Ref* /*sender*/) {
-    mapui::playClick();
+    playfx::playSound(kClickSound);
     openPausePanel();
 }
 
@@ -189,7 +186,7 @@ void NewGameLayer::pauseNotice(engine::Ref* /*object*/) { paused = false; }
 void NewGameLayer::showVideoAd(engine::Ref* /*sender*/) {
     Config::showSDKAd(kActVideo);
     paused = true;
-    mapui::playClick();
+    playfx::playSound(kClickSound);
     // The level waits behind the pause panel until it is closed.
     openPausePanel();
 }
@@ -201,13 +198,13 @@ void NewGameLayer::isAdReady(engine::Ref* object) {
     switch (code->getValue()) {
         case kAdWatched:
             openAdReward();
-            mapui::setVisible(button, false);
+            playfx::setShown(button, false);
             break;
         case kAdReady:
-            mapui::setVisible(button, true);
+            playfx::setShown(button, true);
             break;
         case kAdNotReady:
-            mapui::setVisible(button, false);
+            playfx::setShown(button, false);
             break;
         default:
             break;

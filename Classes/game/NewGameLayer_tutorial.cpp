@@ -10,9 +10,9 @@
 #include "engine/Widget.h"
 #include "game/ItemFrog.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
 #include "scene/BoxNewbie.h"
-#include "scene/MapUi.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -86,8 +86,8 @@ void NewGameLayer::prepareTutorialTarget() {
     addChild(newbieBox);
     // Hidden until the start tip ends, so the intro takes no touches away.
     newbieBox->setVisible(false);
-    mapui::setVisible(mapui::optionalChild(newbieBox->getLayout(), "mess_back"), false);
-    mapui::setVisible(mapui::optionalChild(newbieBox->getLayout(), "point"), false);
+    playfx::setShown(newbieBox->getLayout()->getChildByName("mess_back"), false);
+    playfx::setShown(newbieBox->getLayout()->getChildByName("point"), false);
 }
 
 void NewGameLayer::touchTips(engine::Ref* /*object*/) {
@@ -99,8 +99,8 @@ void NewGameLayer::touchTips(engine::Ref* /*object*/) {
     changeNewbieStep(kFirstGuidedStep);
     // The role power starts full.
     power = static_cast<float>(powerMax);
-    mapui::setVisible(powerParticle, true);
-    mapui::setVisible(powerEffect, true);
+    playfx::setShown(powerParticle, true);
+    playfx::setShown(powerEffect, true);
     if (auto* bar = dynamic_cast<engine::LoadingBar*>(findUi("skill_bar"))) bar->setPercent(100.0f);
 }
 
