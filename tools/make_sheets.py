@@ -275,7 +275,11 @@ sheet("img/sign_task",
 
 sheet("img/friend",
       ("friend_rewardbox_off.png", 80, 80, "panel", (140, 140, 140)),
-      ("friend_rewardbox_on.png", 80, 80, "panel", (250, 200, 60)))
+      ("friend_rewardbox_on.png", 80, 80, "panel", (250, 200, 60)),
+      # The invitation dialog's rows: row back, picture place, invite button.
+      ("friend_cell.png", 60, 60, "panel", (90, 130, 200)),
+      ("friend_head.png", 96, 96, "disc", (200, 200, 210)),
+      ("friend_invite.png", 80, 36, "panel", (80, 180, 80)))
 
 # The tutorial overlay: the pointing hand and the message bubble (its text area is 150 x 220).
 sheet("img/ani_common",

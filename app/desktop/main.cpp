@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -20,6 +22,7 @@
 #include "config/Config.h"
 #include "engine/Clock.h"
 #include "engine/FileLayer.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
@@ -203,6 +206,18 @@ void printSummary() {
     std::printf("current chapter %d, current stage %d\n", user->getCurChapters(), Config::getCurStageID());
 }
 
+// The stand-in's social friends, their pictures read from the sample content.
+std::vector<JavaStandIn::Friend> desktopFriends(const std::string& content) {
+    const std::string pictures = "file://" + std::filesystem::absolute(content).lexically_normal().string() + "/gres/pic/";
+    const char* names[] = {"Ann", "Bo", "Cy", "Di"};
+    std::vector<JavaStandIn::Friend> friends;
+    for (int i = 0; i < 4; ++i) {
+        friends.push_back({"desktop-friend-" + std::to_string(i + 1), names[i],
+                           pictures + "avatar_" + std::to_string(i + 1) + ".png"});
+    }
+    return friends;
+}
+
 // The sprite sheets the loading scene registers, in its order.
 void registerSheets() { LoadingScene::registerAllSheets(); }
 
@@ -375,9 +390,15 @@ int main(int argc, char** argv) {
     engine::Random::seed(seed);
     if ((opt.level != 0 || opt.autoplay) && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
 
+    // No browser here: an address the game opens is printed.
+    engine::Application::setOpenURLObserver([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
+
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
+    standIn.setFriends(desktopFriends(opt.content));
+    engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
+    standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.
     AppDelegate* app = appInit(nullptr);
@@ -392,6 +413,7 @@ int main(int argc, char** argv) {
 
     if (opt.level != 0) {
         int code = playLevel(opt, seed);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -402,6 +424,7 @@ int main(int argc, char** argv) {
         if (opt.seedGiven) engine::Random::seed(seed);
         int code = playMainRoad(opt);
         std::fflush(stdout);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -415,6 +438,7 @@ int main(int argc, char** argv) {
     readTouches([&watcher] { watcher.frame(); }, [&watcher] { watcher.observe(); });
 
     printSummary();
+    engine::HttpClient::getInstance().shutdown();
     standIn.uninstall();
     engine::Settings::instance().close();
     return 0;
