@@ -132,9 +132,19 @@ TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
     // Every screen of a first start, in order, each reached by a tap.
     const std::string text = out.text();
     std::size_t at = 0;
+    // A new player: the tutorial's holes lead from the map through the stage entry and
+    // each guided step of the first level.
     for (const char* line : {"scene: LoadingScene", "scene: FormMenu", "scene: ComicScene", "scene: FormStage (chapter 1)",
-                             "tap: \"stage_1\" (stage 1 of chapter 1)", "dialog: BoxStage (stage entry, stage 1)",
-                             "tap: \"start\"", "scene: NewGameLayer (stage 1, story)", "dialog: BoxWin (stage won)",
+                             "tutorial: the map's first stage, tap the hole at (360, 300)",
+                             "dialog: BoxStage (stage entry, stage 1)",
+                             "tutorial: the stage entry's item, tap the hole at (360, 570)",
+                             "tutorial: the stage entry's start, tap the hole at (360, 270)",
+                             "scene: NewGameLayer (stage 1, story)", "tutorial: step 2, tap the target",
+                             "tutorial: step 3, tap the role power", "tutorial: step 4, tap the target",
+                             "tutorial: step 5, tap colour", "tutorial: step 6, tap the target",
+                             "tutorial: step 7, tap light", "tutorial: step 8, tap the target",
+                             "tutorial: step 9, tap energy", "tutorial: step 10, tap the target",
+                             "tutorial: step 11, tap the target", "dialog: BoxWin (stage won)",
                              "level: stage 1 won", "tap: \"continue\"", "scene: FormStage (chapter 1)",
                              "current chapter 1, current stage 2"}) {
         const std::size_t found = text.find(line, at);
@@ -148,6 +158,8 @@ TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
     EXPECT_EQ(saved->getStageStar(1), result.stages[0].stars);
     EXPECT_EQ(saved->getStageStar(2), 0);
     EXPECT_EQ(engine::Settings::instance().getInt("firstInGame", 0), 1);
+    EXPECT_FALSE(engine::Settings::instance().getBool("IsNewbie", true)) << "the tutorial ended";
+    EXPECT_EQ(saved->getNewbie(), 1);
 
     // Every layout, node and frame the road went through is in the content.
     for (const engine::LogLine& line : log_.getLines()) {
@@ -182,7 +194,7 @@ TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
     Output out;
     const MainRoadPlayer::Result result = play(2, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
-    EXPECT_EQ(fnv1a(out.text()), 0x9f6d049359f1e9cdULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0x99105a989c28f55eULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {
@@ -298,22 +310,18 @@ TEST_F(MainRoadTest, TheTicketsOfTheThirdStartTakeTheRoadThroughATimedMatch) {
     EXPECT_EQ(savedProfile()->getWeekAllScore(), timed.score);
 }
 
-// A returning player past the tutorial: the sign-in collected when the map opens it, the
-// finished "Play 3 levels" claimed from the task dialog the badge points to, a pack bought
-// with diamonds in the shop on the way; each grant printed and saved.
+// Past the tutorial's stage: the sign-in collected when the map opens it, the finished
+// "Play 3 levels" claimed from the task dialog the badge points to, a pack bought with
+// diamonds in the shop on the way; each grant printed and saved.
 TEST_F(MainRoadTest, TheRoadCollectsTheSignInClaimsAFinishedTaskAndBuysAPack) {
-    launch();
-    Output first;
-    ASSERT_EQ(play(1, first).outcome, MainRoadPlayer::Outcome::Finished) << first.text();
-    engine::Settings::instance().setBool("IsNewbie", false);  // what the tutorial's end stores
-
     launch();
     Output out;
     const MainRoadPlayer::Result result = play(5, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
     const std::string text = out.text();
     const std::vector<std::vector<const char*>> runs = {
-        {"scene: FormStage (chapter 1)", "dialog: BoxSign (sign-in)", "grant: ", "dialog: BoxReward (reward list)",
+        {"level: stage 1 won", "scene: FormStage (chapter 1)", "dialog: BoxSign (sign-in)", "grant: ",
+         "dialog: BoxReward (reward list)",
          "tap: \"btn_ok\" (reward list)", "sign-in: day 1 claimed", "tap: \"okBtn\" (sign-in)",
          "tap: \"stage_2\""},
         {"tap: \"btn_2\" (tasks: the badge shows one finished)", "dialog: BoxTask (tasks)",
@@ -321,7 +329,7 @@ TEST_F(MainRoadTest, TheRoadCollectsTheSignInClaimsAFinishedTaskAndBuysAPack) {
          "tap: \"exit\" (tasks)"},
         {"tap: \"btn_4\" (shop)", "dialog: BoxShop (shop)", "tap: \"buy_btn\" (shop: Item pack for 50 diamonds)",
          "grant: light x2", "grant: colour x2", "grant: energy x2", "shop: bought Item pack",
-         "dialog: BoxReward (reward list)", "tap: \"exit\" (shop)", "tap: \"stage_6\""},
+         "dialog: BoxReward (reward list)", "tap: \"exit\" (shop)", "tap: \"stage_5\""},
     };
     for (const auto& run : runs) {
         std::size_t at = 0;
