@@ -15,6 +15,7 @@
 #include "game/PlayEffects.h"
 #include "model/User.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxAd.h"
 
 using engine::Node;
 
@@ -211,7 +212,4 @@ void NewGameLayer::isAdReady(engine::Ref* object) {
     }
 }
 
-void NewGameLayer::openAdReward() {
-    // The advert reward box comes with the store; until then the video pays nothing here.
-    engine::logInfo(kTag, "advert reward (z %d): not available yet", kAdRewardZ);
-}
+void NewGameLayer::openAdReward() { BoxAd::openForWatchedVideo(this, kAdRewardZ); }
