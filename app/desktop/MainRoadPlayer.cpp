@@ -779,6 +779,8 @@ bool MainRoadPlayer::playTimedMatch() {
     timedPlayed_ = true;
     if (!stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map")) return false;
     settle(kSettleFrames);
+    // The map's own boxes come first: they cover the bar.
+    if (!visitTheMap()) return false;
     const int chapter = mainLayer<FormStage>()->getChapter();
     engine::Widget* open = findButton("btn_8", mainLayer<FormStage>());
     if (open == nullptr) return stuck("the bottom bar has no timed-match button \"btn_8\"");

@@ -346,6 +346,18 @@ TEST_F(MainRoadTest, TheRoadCollectsTheSignInClaimsAFinishedTaskAndBuysAPack) {
     User* saved = savedProfile();
     EXPECT_EQ(saved->getSignDay(), 1);
     EXPECT_NE(saved->getSignState(Config::getTodayTime()), 0);
+
+    // The next launch opens on the sixth stage, where the map offers the paid pack: it is
+    // put off before the bar is used (here for the ticket left from the timed match).
+    launch();
+    Output next;
+    const MainRoadPlayer::Result again = play(1, next);
+    ASSERT_EQ(again.outcome, MainRoadPlayer::Outcome::Finished) << again.message << "\n" << next.text();
+    const std::string later = next.text();
+    const std::size_t declined = later.find("tap: \"exit\" (BoxFirstCharge (first-purchase pack))");
+    ASSERT_NE(declined, std::string::npos) << later;
+    EXPECT_LT(declined, later.find("tap: \"btn_8\"")) << later;
+    EXPECT_FALSE(engine::Settings::instance().getBool("IsFirstCharge", false));
 }
 
 // A real-money purchase ends in one printed line, with what it granted or that it granted
