@@ -293,6 +293,31 @@ private:
     void addRolePoses();
     void addItemIcons();
 
+    // ---- the frame step of shots and board, in its order (NewGameLayer_shoot.cpp) --------
+    void moveShots(float dt);
+    // False when the timed match's clock ended just as its top row came into view: the
+    // rest of the step waits.
+    bool trackTopRow();
+    void showProgress();
+    void catchUpScroll(float dt);
+    // The over-line warning and the worried pose.
+    void updateWarning();
+
+    // ---- a burst, at the end of its delay (NewGameLayer_burst.cpp) -----------------------
+    // Its score, sound, pop-up and effect; boardPos is where it was on the board.
+    void burstNow(ItemBubble* bubble, int score, const engine::Vec2& boardPos, int clearType);
+    void flyScorePopup(int score, const engine::Vec2& at);
+    // Outside bonus time: the effect the bubble's record names.
+    void playBurstEffect(const stBubbleInfo& info, int clearType, const engine::Vec2& at);
+    void playPooledBurst(const stBubbleInfo& info, const engine::Vec2& at);
+
+    // ---- the jar catch (NewGameLayer_burst.cpp) -----------------------------------------
+    // Score, counts, sparkle and power for a falling bubble that reached jar number `jar`.
+    void catchInJar(ItemBubble* bubble, int jar);
+    void popJarScore(int score, const engine::Vec2& at);
+    void sparkleJar(engine::Node* jarArt, const std::string& particleFile);
+    void gainPower(int amount);
+
     // ---- bubble functions: one handler per function code (NewGameLayer_func.cpp) -------
     // What a handler works on: the bubble, the bubble it met (may be null), the bubble's
     // record, and its place in the effect back layer, taken before the function moves it.
