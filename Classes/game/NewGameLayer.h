@@ -133,6 +133,8 @@ public:
     // The node at a name path below uiRoot ("top/score_num"): each segment is a child's
     // name, looked up among the direct children first, then depth-first. Null when absent.
     engine::Node* findUi(const std::string& path) const;
+    // The top-left corner of the play area in the board's space.
+    engine::Vec2 playTopInBoard() const;
 
     // ---- creation (NewGameLayer.cpp) -------------------------------------------------
     void initPhysics();
@@ -302,6 +304,27 @@ private:
     void catchUpScroll(float dt);
     // The over-line warning and the worried pose.
     void updateWarning();
+
+    // ---- entry actions of the states with more than a line (NewGameLayer_state.cpp) ----
+    // The board scrolls the lowest rows into view, then the goal tip shows.
+    void enterIntro();
+    // The banner, then the bonus shots.
+    void enterBonus();
+
+    // ---- bonus time (NewGameLayer_state.cpp) ---------------------------------------------
+    // Pegs and jars stop colliding.
+    void stopPegsAndJars();
+    // Bonus shots from the jars, as many as the caught bubbles earn.
+    void launchJarBonus();
+
+    // ---- contacts of the shots (NewGameLayer_shoot.cpp) -----------------------------------
+    // Clears the once-a-pass function flags of the shot and the rows in view down to lowestRow.
+    void allowFunctionsOnce(ItemBubble* flyer, int lowestRow);
+    // The shot snaps into the grid, runs its function against target (null: the ceiling)
+    // and touches its neighbours.
+    void stickShot(ItemBubble* flyer, ItemBubble* target);
+    // A shot that does not stop at target goes on past it.
+    void passThrough(ItemBubble* flyer, ItemBubble* target);
 
     // ---- a burst, at the end of its delay (NewGameLayer_burst.cpp) -----------------------
     // Its score, sound, pop-up and effect; boardPos is where it was on the board.

@@ -99,14 +99,12 @@ void NewGameLayer::runBubblesClear() {
 
     const float delay =
         std::min(static_cast<float>(Config::getBase("bubble_clear_sub_time")) * static_cast<float>(maxLevel) / 1000.0f, 0.2f);
-    runAction(engine::Sequence::create({engine::DelayTime::create(delay), engine::CallFunc::create([this]() {
-                                            // The drop check: what no longer hangs from the top row falls.
-                                            dropCheckPending = false;
-                                            Vec2 top = boardNode->convertToNodeSpace(
-                                                Vec2(0.0f, shootNode->getContentSize().height));
-                                            topRow = logic->getRowColByPos(top).row;
-                                            logic->findDrops(logic->dropList, topRow);
-                                        })}));
+    runAction(playfx::callAfter(delay, [this]() {
+        // The drop check: what no longer hangs from the top row falls.
+        dropCheckPending = false;
+        topRow = logic->getRowColByPos(playTopInBoard()).row;
+        logic->findDrops(logic->dropList, topRow);
+    }));
 }
 
 void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {

@@ -27,15 +27,6 @@ using engine::RefPtr;
 using engine::RefVector;
 using engine::Vec2;
 
-namespace {
-
-// The top-left corner of the play area in the board's space.
-Vec2 playTopInBoard(Node* board, Node* shootNode) {
-    return board->convertToNodeSpace(Vec2(0.0f, shootNode->getContentSize().height));
-}
-
-}  // namespace
-
 // ---- aiming ------------------------------------------------------------------------
 
 namespace {
@@ -179,7 +170,7 @@ void NewGameLayer::moveShots(float dt) {
 bool NewGameLayer::trackTopRow() {
     // The row at the top edge of the play area.
     const float layerHeight = getContentSize().height;
-    Vec2 top = playTopInBoard(boardNode, shootNode);
+    Vec2 top = playTopInBoard();
     int row = logic->getRowColByPos(top).row;
     if (row == topRow && !(row == 0 && top.y < layerHeight)) return true;
     if (!dropCheckPending) dropRecheck = true;
@@ -191,7 +182,7 @@ bool NewGameLayer::trackTopRow() {
             addTimeBubbles(1);
         }
         bottomBubble = logic->findBottom();
-        top = playTopInBoard(boardNode, shootNode);
+        top = playTopInBoard();
         topRow = logic->getRowColByPos(top).row;
     }
     return true;
@@ -263,71 +254,73 @@ void NewGameLayer::checkShootCollision() {
     const int lowest = bottomBubble != nullptr ? bottomBubble->getRow() : -1;
     const float r = logic->radius;
 
-    // Hand the neighbours of a snapped shot to the touch rule; the shot ignores them from
-    // now on.
-    auto touchNeighbours = [this](ItemBubble* flyer) {
-        std::vector<stRowCol> cells;
-        logic->findAround(cells, flyer->getRC());
-        for (const stRowCol& cell : cells) {
-            ItemBubble* b = logic->getBubble(cell);
-            if (b == nullptr) continue;
-            RefPtr<ItemBubble> keep(b);
-            dealBubbleHit(b, flyer);
-            flyer->addIgnoreHit(b);
-        }
-    };
-
     // A copy: snapped shots leave the list without skipping the next one.
     const RefVector<ItemBubble> flyers = logic->shootList;
     for (ItemBubble* flyer : flyers) {
         if (!logic->shootList.contains(flyer)) continue;
         const Vec2 p = Config::convertPosTo(flyer, boardNode);
-
-        // Each bubble's function may run once in this pass.
-        for (int row = lowest; row >= topRow && row >= 0; --row) {
-            auto it = logic->rows.find(row);
-            if (it == logic->rows.end()) continue;
-            for (ItemBubble* b : it->second) {
-                if (b != nullptr) b->setHasFunc(false);
-            }
-        }
-        flyer->setHasFunc(false);
+        allowFunctionsOnce(flyer, lowest);
 
         ItemBubble* target = logic->getBubbleCollision(flyer);
         RefPtr<ItemBubble> keepTarget(target);
         bool stuck = false;
         if (target != nullptr) {
             if (logic->isShootBubbleStop(flyer, target)) {
-                impactBubble(flyer);
-                dealBubbleFunc(flyer, target);
-                logic->shootList.eraseObject(flyer);
+                stickShot(flyer, target);
                 stuck = true;
-                touchNeighbours(flyer);
             } else {
-                flyer->addIgnoreHit(target);
-                if (flyer->infoRef().own == 1) dealBubbleFunc(flyer, target);
-                if (target->infoRef().func == kFuncBossPart) {
-                    for (ItemBubble* part : bossBubbles) flyer->addIgnoreHit(part);
-                }
-                dealBubbleHit(target, flyer);
+                passThrough(flyer, target);
             }
         }
-
         // The ceiling: a shot that reaches the board's top edge sticks there.
         if (flyer->infoRef().own == 0 && !stuck && p.y + r > 0.0f && p.x > 0.0f &&
             p.x < boardNode->getContentSize().width) {
+            stickShot(flyer, nullptr);
             stuck = true;
-            impactBubble(flyer);
-            dealBubbleFunc(flyer, nullptr);
-            logic->shootList.eraseObject(flyer);
-            touchNeighbours(flyer);
         }
-
         if (stuck) {
             logic->findHitArounds(logic->hitList, flyer, 0, Config::getBase("bubble_hit_around"));
             runBubbleHits(flyer);
         }
     }
+}
+
+void NewGameLayer::allowFunctionsOnce(ItemBubble* flyer, int lowestRow) {
+    // Each bubble's function may run once in this pass.
+    for (int row = lowestRow; row >= topRow && row >= 0; --row) {
+        auto it = logic->rows.find(row);
+        if (it == logic->rows.end()) continue;
+        for (ItemBubble* b : it->second) {
+            if (b != nullptr) b->setHasFunc(false);
+        }
+    }
+    flyer->setHasFunc(false);
+}
+
+void NewGameLayer::stickShot(ItemBubble* flyer, ItemBubble* target) {
+    impactBubble(flyer);
+    dealBubbleFunc(flyer, target);
+    logic->shootList.eraseObject(flyer);
+    // Its neighbours meet the touch rule; the shot ignores them from now on.
+    std::vector<stRowCol> cells;
+    logic->findAround(cells, flyer->getRC());
+    for (const stRowCol& cell : cells) {
+        ItemBubble* b = logic->getBubble(cell);
+        if (b == nullptr) continue;
+        RefPtr<ItemBubble> keep(b);
+        dealBubbleHit(b, flyer);
+        flyer->addIgnoreHit(b);
+    }
+}
+
+void NewGameLayer::passThrough(ItemBubble* flyer, ItemBubble* target) {
+    flyer->addIgnoreHit(target);
+    if (flyer->infoRef().own == 1) dealBubbleFunc(flyer, target);
+    // One boss part met is all of them met.
+    if (target->infoRef().func == kFuncBossPart) {
+        for (ItemBubble* part : bossBubbles) flyer->addIgnoreHit(part);
+    }
+    dealBubbleHit(target, flyer);
 }
 
 // ---- snapping -------------------------------------------------------------------------

@@ -227,10 +227,7 @@ void NewGameLayer::updateView() {
     if (had < stars) {
         playfx::playSound("audio/Kivra2_coin_in.mp3");
         if (starEffectBusy) {
-            runAction(engine::Sequence::create({
-                engine::DelayTime::create(1.0f),
-                engine::CallFunc::create([this, stars] { runStarEffect(stars, true); }),
-            }));
+            runAction(playfx::callAfter(1.0f, [this, stars] { runStarEffect(stars, true); }));
         } else {
             runStarEffect(stars, false);
         }
