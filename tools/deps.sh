@@ -5,6 +5,7 @@ BUBBLE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   rapidjson-dev libsqlite3-dev libchipmunk-dev libcurl4-openssl-dev
   libstb-dev libpugixml-dev openjdk-17-jdk-headless
+  clang libclang-rt-14-dev
 )
 
 bubble_install_deps() {
@@ -25,6 +26,13 @@ bubble_install_deps() {
 bubble_build() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
-  cmake -S . -B build -DWERROR="$werror" >/dev/null
+  cmake -S . -B build -DWERROR="$werror" "$@" >/dev/null
   cmake --build build -j"$(nproc)"
+}
+
+# Everything again with clang under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# the fuzz targets, into build-san/ (the gcc build above is the one that checks warnings).
+bubble_build_sanitized() {
+  CC=clang CXX=clang++ cmake -S . -B build-san -DFUZZ=ON -DBUILD_BENCH=OFF >/dev/null
+  cmake --build build-san -j"$(nproc)"
 }

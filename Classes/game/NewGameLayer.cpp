@@ -217,15 +217,15 @@ void NewGameLayer::listenToContacts() {
     // Jar catches.
     engine::ContactListener* contacts = engine::ContactListener::create();
     contacts->onContactBegin = [this](engine::PhysicsContact& contact) { return onContact(contact); };
-    engine::SceneRunner::instance().events().addContactListener(contacts, this);
+    engine::SceneRunner::instance().getEventDispatcher().addContactListener(contacts, this);
 }
 
 void NewGameLayer::listenToTouches() {
     // Aiming and firing.
     engine::TouchListener* touches = engine::TouchListener::create();
-    touches->setSwallow(true);
+    touches->setSwallowTouches(true);
     touches->forwardTo(this);
-    engine::SceneRunner::instance().events().addTouchListener(touches, this);
+    engine::SceneRunner::instance().getEventDispatcher().addTouchListener(touches, this);
 }
 
 void NewGameLayer::createBoardModel() {

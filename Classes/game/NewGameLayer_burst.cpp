@@ -303,8 +303,8 @@ void NewGameLayer::addDropBubblePhysics(ItemBubble* bubble, const Vec2& velocity
 bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
     engine::PhysicsShape* shapeA = contact.getShapeA();
     engine::PhysicsShape* shapeB = contact.getShapeB();
-    engine::PhysicsBody* a = shapeA != nullptr ? shapeA->body() : nullptr;
-    engine::PhysicsBody* b = shapeB != nullptr ? shapeB->body() : nullptr;
+    engine::PhysicsBody* a = shapeA != nullptr ? shapeA->getBody() : nullptr;
+    engine::PhysicsBody* b = shapeB != nullptr ? shapeB->getBody() : nullptr;
     if (a == nullptr || b == nullptr) return true;
 
     Node* bubbleNode = nullptr;
@@ -399,7 +399,7 @@ void NewGameLayer::gainPower(int amount) {
 // ---- off-screen removal ------------------------------------------------------------------
 
 void NewGameLayer::checkInRect() {
-    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().winSize().width, kOffScreenCheckHeight);
+    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().getWinSize().width, kOffScreenCheckHeight);
     const RefVector<Node> children = boardNode->getChildren();
     for (Node* child : children) {
         if (isFixedBoardChild(child)) continue;

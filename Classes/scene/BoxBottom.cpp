@@ -14,6 +14,7 @@
 #include "scene/BoxOverview.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxFaceBookInvite.h"
 
 using engine::Node;
 
@@ -142,7 +143,9 @@ void BoxBottom::openSkills() { engine::logInfo(kTag, "skills: not available yet"
 
 void BoxBottom::openTasks() { engine::logInfo(kTag, "tasks: not available yet"); }
 
-void BoxBottom::openInvite() { engine::logInfo(kTag, "friend invitation: not available yet"); }
+void BoxBottom::openInvite() {
+    if (BoxFaceBookInvite* invite = BoxFaceBookInvite::create()) addChild(invite, kDialogZ, kSingleDialogTag);
+}
 
 void BoxBottom::openShop() { engine::logInfo(kTag, "shop: not available yet"); }
 

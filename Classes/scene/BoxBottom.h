@@ -24,6 +24,8 @@ public:
 
     // Tag of the single dialog of its kind on the bar (invitation, sign-in).
     static constexpr int kSingleDialogTag = 1003;
+    // Z-order of the dialogs the bar opens.
+    static constexpr int kDialogZ = 100;
 
 protected:
     BoxBottom() = default;

@@ -11,14 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Fwd.h"
 #include "LinePrinter.h"
 #include "engine/Geometry.h"
 
-namespace engine {
-class Node;
-class Scene;
-class Widget;
-}  // namespace engine
 class NewGameLayer;
 
 class MainRoadPlayer {

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -19,6 +21,7 @@
 #include "config/Config.h"
 #include "engine/Clock.h"
 #include "engine/FileLayer.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
@@ -201,6 +204,18 @@ void printSummary() {
     std::printf("current chapter %d, current stage %d\n", user->getCurChapters(), Config::getCurStageID());
 }
 
+// The stand-in's social friends, their pictures read from the sample content.
+std::vector<JavaStandIn::Friend> desktopFriends(const std::string& content) {
+    const std::string pictures = "file://" + std::filesystem::absolute(content).lexically_normal().string() + "/gres/pic/";
+    const char* names[] = {"Ann", "Bo", "Cy", "Di"};
+    std::vector<JavaStandIn::Friend> friends;
+    for (int i = 0; i < 4; ++i) {
+        friends.push_back({"desktop-friend-" + std::to_string(i + 1), names[i],
+                           pictures + "avatar_" + std::to_string(i + 1) + ".png"});
+    }
+    return friends;
+}
+
 // The sprite sheets the loading scene registers, in its order.
 void registerSheets() { LoadingScene::registerAllSheets(); }
 
@@ -356,9 +371,15 @@ int main(int argc, char** argv) {
     engine::Random::seed(seed);
     if ((opt.level != 0 || opt.autoplay) && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
 
+    // No browser here: an address the game opens is printed.
+    engine::Application::setOpenURLObserver([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
+
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
+    standIn.setFriends(desktopFriends(opt.content));
+    engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
+    standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.
     AppDelegate* app = appInit(nullptr);
@@ -367,12 +388,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bubble-desktop: launch failed\n");
         return 1;
     }
-    std::printf("data folder: %s\n", engine::Settings::instance().path().c_str());
+    std::printf("data folder: %s\n", engine::Settings::instance().getPath().c_str());
 
     // The first scene, the loading scene, ran the loading sequence inside the launch.
 
     if (opt.level != 0) {
         int code = playLevel(opt, seed);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -383,6 +405,7 @@ int main(int argc, char** argv) {
         if (opt.seedGiven) engine::Random::seed(seed);
         int code = playMainRoad(opt);
         std::fflush(stdout);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -395,6 +418,7 @@ int main(int argc, char** argv) {
     readTouches(watcher);
 
     printSummary();
+    engine::HttpClient::getInstance().shutdown();
     standIn.uninstall();
     engine::Settings::instance().close();
     return 0;

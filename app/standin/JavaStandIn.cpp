@@ -10,6 +10,8 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Settings.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
 
 namespace {
 
@@ -55,6 +57,27 @@ std::string stringArg(const std::vector<engine::JavaArg>& args, size_t i) {
     return "";
 }
 
+// {"id": .., "name": .., "picture": {"data": {"url": ..}}}, as the platform sends a friend.
+std::string friendJson(const JavaStandIn::Friend& f) {
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> w(out);
+    w.StartObject();
+    w.Key("id");
+    w.String(f.id.c_str());
+    w.Key("name");
+    w.String(f.name.c_str());
+    w.Key("picture");
+    w.StartObject();
+    w.Key("data");
+    w.StartObject();
+    w.Key("url");
+    w.String(f.pictureURL.c_str());
+    w.EndObject();
+    w.EndObject();
+    w.EndObject();
+    return out.GetString();
+}
+
 }  // namespace
 
 struct JavaStandIn::State {
@@ -67,6 +90,7 @@ struct JavaStandIn::State {
     int payStatus = 1;
     bool advertAvailable = true;
     bool reportAdvertAtInstall = false;
+    std::vector<Friend> friends;
 
     int advertState() const { return advertAvailable ? kAdvertReady : kAdvertNotReady; }
 };
@@ -103,14 +127,20 @@ void JavaStandIn::install() {
                         int code = state->advertAvailable ? kAdvertWatched : kAdvertNotReady;
                         later(weak, [code]() { Config::onSDKAdCB(code); });
                     }
+                } else if (name == "showSDKMess") {
+                    if (intArg(args, 0) == kMessInvite) {
+                        std::string ids;
+                        for (const Friend& f : state->friends) ids += (ids.empty() ? "" : ",") + f.id;
+                        later(weak, [ids]() { Config::onSDKInfoCB(kInfoInvited, ids); });
+                    }
                 } else if (name == "getSDKMess") {
                     std::string key = stringArg(args, 0);
                     if (key == "1") {
-                        return std::to_string(state->fixedTime ? state->time : engine::Clock::epochSeconds());
+                        return std::to_string(state->fixedTime ? state->time : engine::Clock::getEpochSeconds());
                     }
                     if (key == "2") {
                         if (!state->deviceId.empty()) return state->deviceId;
-                        return "desktop-" + stableHash(engine::Settings::instance().path());
+                        return "desktop-" + stableHash(engine::Settings::instance().getPath());
                     }
                 }
                 return "";
@@ -144,7 +174,7 @@ void JavaStandIn::setDeviceId(const std::string& id) { state_->deviceId = id; }
 
 std::string JavaStandIn::deviceId() const {
     if (!state_->deviceId.empty()) return state_->deviceId;
-    return "desktop-" + stableHash(engine::Settings::instance().path());
+    return "desktop-" + stableHash(engine::Settings::instance().getPath());
 }
 
 void JavaStandIn::setPayStatus(int status) { state_->payStatus = status; }
@@ -156,6 +186,17 @@ void JavaStandIn::setReportAdvertAtInstall(bool report) { state_->reportAdvertAt
 void JavaStandIn::reportAdvertState() {
     int code = state_->advertState();
     later(state_, [code]() { Config::onSDKAdCB(code); });
+}
+
+void JavaStandIn::setFriends(std::vector<Friend> friends) { state_->friends = std::move(friends); }
+
+void JavaStandIn::reportFriends() {
+    std::vector<std::string> messages;
+    for (const Friend& f : state_->friends) messages.push_back(friendJson(f));
+    later(state_, [messages]() {
+        Config::onSDKInfoCB(kInfoFriendsClear, "");
+        for (const std::string& message : messages) Config::onSDKInfoCB(kInfoFriend, message);
+    });
 }
 
 void JavaStandIn::removeMethod(const std::string& method) {

@@ -33,7 +33,7 @@ public:
     bool installed() const;
 
     // ---- scripting ----
-    // getSDKMess("1"): this time instead of engine::Clock::epochSeconds().
+    // getSDKMess("1"): this time instead of engine::Clock::getEpochSeconds().
     void setTime(int64_t epochSeconds);
     void useClockTime();
     // getSDKMess("2"); by default "desktop-" + a hash of the settings path.
@@ -46,6 +46,17 @@ public:
     void setReportAdvertAtInstall(bool report);
     // Reports 109 (or 110 without an advert) a frame later.
     void reportAdvertState();
+    // Friends of the social network. reportFriends() sends them as the platform does after
+    // a login, a frame later: a type-2 message (clear), then one type-1 message each.
+    // showSDKMess(3) (the invitation) answers a frame later with a type-3 report naming
+    // every friend as invited.
+    struct Friend {
+        std::string id;
+        std::string name;
+        std::string pictureURL;
+    };
+    void setFriends(std::vector<Friend> friends);
+    void reportFriends();
     // Takes one method away, as an app whose bridge class lacks it.
     void removeMethod(const std::string& method);
 
@@ -58,6 +69,7 @@ public:
     static constexpr int kAdvertNotReady = 110;
     static constexpr int kAdvertWatched = 108;
     static constexpr int kActVideo = 1500;
+    static constexpr int kMessInvite = 3;
 
 private:
     struct State;
