@@ -322,6 +322,8 @@ private:
     // ---- a burst, at the end of its delay (NewGameLayer_burst.cpp) -----------------------
     // Its score, sound, pop-up and effect; boardPos is where it was on the board.
     void burstNow(ItemBubble* bubble, int score, const engine::Vec2& boardPos, int clearType);
+    // A pooled score pop-up of `pool` under parent, shown at `at` with the score.
+    engine::Node* showScorePopup(const std::string& pool, engine::Node* parent, int score, const engine::Vec2& at);
     void flyScorePopup(int score, const engine::Vec2& at);
     // Outside bonus time: the effect the bubble's record names.
     void playBurstEffect(const stBubbleInfo& info, int clearType, const engine::Vec2& at);

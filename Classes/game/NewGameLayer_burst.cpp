@@ -148,15 +148,21 @@ void NewGameLayer::burstNow(ItemBubble* bubble, int score, const Vec2& boardPos,
     }
 }
 
-void NewGameLayer::flyScorePopup(int score, const Vec2& at) {
-    // From the burst to the score label.
-    Node* popup = getEfNode("ef_score1.csb", efBackNode);
-    if (popup == nullptr) return;
+Node* NewGameLayer::showScorePopup(const std::string& pool, Node* parent, int score, const Vec2& at) {
+    Node* popup = getEfNode(pool, parent);
+    if (popup == nullptr) return nullptr;
     popup->stopAllActions();
     popup->setVisible(true);
     playfx::setText(popup->getChildByName("back"), std::to_string(score));
     popup->setPosition(at);
     popup->setOpacity(255);
+    return popup;
+}
+
+void NewGameLayer::flyScorePopup(int score, const Vec2& at) {
+    // From the burst to the score label.
+    Node* popup = showScorePopup("ef_score1.csb", efBackNode, score, at);
+    if (popup == nullptr) return;
     popup->setScale(0.0f);
     Node* target = findUi(gameType == kGameTime ? "time_back/time_score" : "top/score_num");
     const Vec2 dest = target != nullptr ? Config::convertPosTo(target, efBackNode) : at;
@@ -351,13 +357,8 @@ void NewGameLayer::catchInJar(ItemBubble* bubble, int jar) {
 }
 
 void NewGameLayer::popJarScore(int score, const Vec2& at) {
-    Node* popup = getEfNode("ef_drop_score.csb", efNode);
+    Node* popup = showScorePopup("ef_drop_score.csb", efNode, score, at + Vec2(0.0f, 2.0f * logic->radius));
     if (popup == nullptr) return;
-    popup->stopAllActions();
-    popup->setVisible(true);
-    playfx::setText(popup->getChildByName("back"), std::to_string(score));
-    popup->setPosition(at + Vec2(0.0f, 2.0f * logic->radius));
-    popup->setOpacity(255);
     popup->runAction(engine::Sequence::create(
         {engine::MoveBy::create(0.5f, Vec2(0.0f, 100.0f)), engine::FadeOut::create(0.2f), engine::Hide::create()}));
 }
