@@ -44,6 +44,8 @@ public:
     virtual bool init(int chapter, int level, eGameType type);
 
     // ---- the level's data model, in declaration order -------------------------------
+    // A layer that exists has passed init: uiRoot, user, logic, frog, boardNode, shootNode,
+    // efNode and efBackNode are set and never null, and the level's code relies on it.
     engine::Node* uiRoot = nullptr;
     eGameType gameType = kGameStory;
     stLevelInfo levelInfo;
