@@ -290,6 +290,14 @@ private:
     void addRolePoses();
     void addItemIcons();
 
+    // ---- the head-up display of a story level, in the order updateView shows it --------
+    void showStarBar(int score);
+    // The stars reached, with their sound and flying star when one more is reached.
+    void showStars(int score);
+    // Shots or seconds left, for a level with such a limit.
+    void showLimitText();
+    void showCollectedCount();
+
     // ---- the frame step of shots and board, in its order (NewGameLayer_shoot.cpp) --------
     void moveShots(float dt);
     // False when the timed match's clock ended just as its top row came into view: the

@@ -11,7 +11,6 @@
 #include "engine/Assert.h"
 #include "engine/Geometry.h"
 #include "engine/Label.h"
-#include "engine/Layout.h"
 #include "engine/Node.h"
 #include "engine/Particle.h"
 #include "engine/Timeline.h"

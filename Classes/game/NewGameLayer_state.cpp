@@ -7,10 +7,8 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
-#include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Label.h"
-#include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Physics.h"
@@ -18,7 +16,6 @@
 #include "engine/SceneRunner.h"
 #include "engine/Sprite.h"
 #include "engine/Timeline.h"
-#include "engine/TimelineData.h"
 #include "game/FormTips.h"
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
