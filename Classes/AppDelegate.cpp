@@ -30,7 +30,7 @@ bool AppDelegate::onLaunch() {
     engine::FileLayer::instance().setResourceKey(BUBBLE_RESOURCE_KEY);
 
     auto& runner = engine::SceneRunner::instance();
-    engine::View* view = runner.view();
+    engine::View* view = runner.getView();
     if (view == nullptr) {
         view = engine::View::create("bubble", engine::Rect(0, 0, kDesignWidth, kDesignHeight), 1.0f);
         runner.setView(view);

@@ -17,7 +17,8 @@ JNIEXPORT void JNICALL BUBBLE_JNI_NAME(onSDKAdCB)(JNIEnv* /*env*/, jclass /*cls*
 }
 
 JNIEXPORT void JNICALL BUBBLE_JNI_NAME(onSDKInfoCB)(JNIEnv* env, jclass /*cls*/, jint type, jstring data) {
-    Config::onSDKInfoCB(type, engine::JavaCall::toUtf8(env, data));
+    Config::onSDKInfoCB(type, engine::JavaCall::toUtf8(reinterpret_cast<engine::JniEnvHandle*>(env),
+                                                           reinterpret_cast<engine::JavaStringHandle*>(data)));
 }
 
 // Accepted and ignored.

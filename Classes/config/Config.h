@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "config/Records.h"
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 #include "engine/Ref.h"
-
-namespace engine {
-class Node;
-class SpriteFrame;
-}  // namespace engine
 
 class User;
 
@@ -111,9 +105,6 @@ public:
 
     // ---- loading ------------------------------------------------------
     static void initLoading();
-    // Missing file: logged, null document. Unparseable: logged, HasParseError().
-    // Callers treat both as "no data".
-    static rapidjson::Document open(const std::string& path);
     static void fillEfNodeVec();
     // Step 4 of the loading sequence: every table and the level files, in order.
     static void loadTables();
@@ -139,9 +130,6 @@ public:
     static std::vector<int> levelIds();
     static void loadLevels();
     static void loadLevel(int id);
-    // Fills `out` from a level document's root; false when the root is not an
-    // object. `file` names the source in the error lines.
-    static bool readLevel(int id, const rapidjson::Value& root, const std::string& file, stLevelInfo& out);
     // Empties every table and effect pool, puts the flags (and the profile key)
     // back to their process-start values and drops the profile.
     static void resetForTests();

@@ -59,6 +59,12 @@ private:
 // Reads and parses a data file into a fresh (null) document: a missing file leaves it
 // null, a broken one with its parse error; both are logged.
 void readDocument(const std::string& path, rapidjson::Document& doc);
+// The same into a document of its own. Callers treat both failures as "no data".
+rapidjson::Document openDocument(const std::string& path);
+
+// Fills `out` from a level document's root; false when the root is not an
+// object. `file` names the source in the error lines.
+bool readLevel(int id, const rapidjson::Value& root, const std::string& file, stLevelInfo& out);
 
 // A document on the memory pool the data files share, file after file: a document of
 // its own would take and give back a fresh 64 KB block per file. For the loading

@@ -69,8 +69,8 @@ std::vector<int> Config::levelIds() {
     return ids;
 }
 
-bool Config::readLevel(int id, const rapidjson::Value& root, const std::string& file, stLevelInfo& out) {
-    configjson::Reader r(file);
+bool configjson::readLevel(int id, const rapidjson::Value& root, const std::string& file, stLevelInfo& out) {
+    Reader r(file);
     if (!root.IsObject()) {
         r.error("the root is not an object; level skipped");
         return false;
@@ -131,7 +131,7 @@ bool Config::readLevel(int id, const rapidjson::Value& root, const std::string& 
                     r.error("\"collection\" entry " + std::to_string(k) + " is not an integer; skipped");
                 } else if (count.GetInt() > 0) {
                     stCollectInfo goal;
-                    goal.bubble = getBubble(collectionKind(k));
+                    goal.bubble = Config::getBubble(collectionKind(k));
                     goal.count = count.GetInt();
                     level.collection.push_back(std::move(goal));
                 }
@@ -153,7 +153,7 @@ void Config::loadLevel(int id) {
         return;  // already logged
     }
     stLevelInfo level;
-    if (readLevel(id, doc, file, level)) {
+    if (configjson::readLevel(id, doc, file, level)) {
         _levelInfoConfig[id] = std::move(level);
     }
 }

@@ -117,7 +117,7 @@ void applyDocument(User* user, const rapidjson::Value& doc) {
     if (const rapidjson::Value* v = member(doc, "_userID_str", Kind::String)) {
         user->setUserID(text(*v));
     } else {
-        int64_t now = engine::Clock::epochSeconds();
+        int64_t now = engine::Clock::getEpochSeconds();
         int r = engine::Random::range(1000, 9999);
         engine::logDebug(kTag, "time:%" PRId64 ", rand:%d", now, r);
         user->setUserID(std::to_string(now) + "_" + std::to_string(r));
@@ -153,7 +153,7 @@ void applyDocument(User* user, const rapidjson::Value& doc) {
     if (const rapidjson::Value* v = member(doc, "SeverStamp", Kind::Int)) {
         user->setSeverStamp(v->GetInt());
     } else {
-        user->setSeverStamp(static_cast<int>(engine::Clock::epochSeconds()));
+        user->setSeverStamp(static_cast<int>(engine::Clock::getEpochSeconds()));
     }
 
     // The base table may not be loaded yet (first run): its values read 0 then.

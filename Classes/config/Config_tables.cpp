@@ -292,7 +292,7 @@ std::vector<int> Reader::ints(const rapidjson::Value& obj, const char* key) cons
     return out;
 }
 
-// Reads and parses a data file into a fresh (null) document, as Config::open does.
+// Reads and parses a data file into a fresh (null) document, as openDocument does.
 void readDocument(const std::string& path, rapidjson::Document& doc) {
     engine::FileLayer& files = engine::FileLayer::instance();
     const std::string bytes = files.readBytes(path);
@@ -330,16 +330,14 @@ PooledDocument::Lease::~Lease() {
     }
 }
 
-}  // namespace configjson
-
-// ---- opening a data file -----------------------------------------------------
-
-rapidjson::Document Config::open(const std::string& path) {
+rapidjson::Document openDocument(const std::string& path) {
     // The reader starts with a 1024-byte parse stack.
     rapidjson::Document doc(nullptr, 1024);
-    configjson::readDocument(path, doc);
+    readDocument(path, doc);
     return doc;
 }
+
+}  // namespace configjson
 
 // ---- table loaders -----------------------------------------------------------
 

@@ -73,7 +73,7 @@ engine::SpriteFrame* Config::safeSpriteFrame(const std::string& name) {
     }
     engine::Rect rect;
     rect.origin = engine::Vec2{0.0f, 0.0f};
-    rect.size = engine::Size{static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    rect.size = engine::Size{static_cast<float>(texture->getWidth()), static_cast<float>(texture->getHeight())};
     engine::SpriteFrame* frame = engine::SpriteFrame::create(texture, rect);
     if (frame == nullptr) {
         engine::logAssert(__FILE__, "safeSpriteFrame", "must have default file in resources folder is name error.png !");

@@ -2,11 +2,8 @@
 // "TouchTips" (the level leaves its intro on it) and removes itself.
 #pragma once
 
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class Timeline;
-}
 
 class FormTips : public engine::Layer {
 public:

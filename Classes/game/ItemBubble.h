@@ -7,16 +7,12 @@
 #include <string>
 
 #include "config/Records.h"
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "game/BubbleTypes.h"
 #include "game/GameTypes.h"
-
-namespace engine {
-class Sprite;
-class Timeline;
-}  // namespace engine
 
 class ItemBubble : public engine::Node {
 public:

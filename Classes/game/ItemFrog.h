@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Ref.h"
 #include "game/ItemBubble.h"
 #include "game/LogicBubble.h"
-
-namespace engine {
-class Sprite;
-}
 
 class ItemFrog : public engine::Node {
 public:

@@ -182,7 +182,7 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     }
     efNode->setTag(1001);
 
-    auto& events = engine::SceneRunner::instance().events();
+    auto& events = engine::SceneRunner::instance().getEventDispatcher();
     // 8. Jar catches.
     engine::ContactListener* contacts = engine::ContactListener::create();
     contacts->onContactBegin = [this](engine::PhysicsContact& contact) { return onContact(contact); };
@@ -190,7 +190,7 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
 
     // 9. Aiming and firing.
     engine::TouchListener* touches = engine::TouchListener::create();
-    touches->setSwallow(true);
+    touches->setSwallowTouches(true);
     touches->onBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
     touches->onMoved = [this](engine::Touch* t) { onTouchMoved(t); };
     touches->onEnded = [this](engine::Touch* t) { onTouchEnded(t); };

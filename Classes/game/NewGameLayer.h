@@ -9,18 +9,11 @@
 
 #include "config/Config.h"
 #include "config/Records.h"
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "game/GameTypes.h"
-
-namespace engine {
-class Node;
-class Timeline;
-class ParticleSystem;
-class Touch;
-struct PhysicsContact;
-}  // namespace engine
 
 class User;
 class LogicBubble;

@@ -342,8 +342,8 @@ void NewGameLayer::addDropBubblePhysics(ItemBubble* bubble, const Vec2& velocity
 bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
     engine::PhysicsShape* shapeA = contact.getShapeA();
     engine::PhysicsShape* shapeB = contact.getShapeB();
-    engine::PhysicsBody* a = shapeA != nullptr ? shapeA->body() : nullptr;
-    engine::PhysicsBody* b = shapeB != nullptr ? shapeB->body() : nullptr;
+    engine::PhysicsBody* a = shapeA != nullptr ? shapeA->getBody() : nullptr;
+    engine::PhysicsBody* b = shapeB != nullptr ? shapeB->getBody() : nullptr;
     if (a == nullptr || b == nullptr) return true;
 
     Node* bubbleNode = nullptr;
@@ -431,7 +431,7 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
 
 void NewGameLayer::checkInRect() {
     if (boardNode == nullptr) return;
-    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().winSize().width, 88888.0f);
+    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().getWinSize().width, 88888.0f);
     const RefVector<Node> children = boardNode->getChildren();
     for (Node* child : children) {
         if (child->getTag() == 777 || child->getTag() == 778) continue;

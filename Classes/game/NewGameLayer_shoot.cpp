@@ -73,7 +73,7 @@ bool NewGameLayer::onTouchBegan(engine::Touch* touch) {
     touching = false;
     if (!paused && gameState == kStatePlay && isTouchEnabled() && frog != nullptr && touch != nullptr) {
         frog->setShowFZ(true);
-        applyAim(frog, aimLimit, touch->location());
+        applyAim(frog, aimLimit, touch->getLocation());
         touching = true;
     }
     return true;
@@ -82,7 +82,7 @@ bool NewGameLayer::onTouchBegan(engine::Touch* touch) {
 void NewGameLayer::onTouchMoved(engine::Touch* touch) {
     if (!touching || paused || gameState != kStatePlay || frog == nullptr || touch == nullptr) return;
     frog->setShowFZ(true);
-    applyAim(frog, aimLimit, touch->location());
+    applyAim(frog, aimLimit, touch->getLocation());
 }
 
 void NewGameLayer::onTouchEnded(engine::Touch* touch) {
@@ -94,9 +94,9 @@ void NewGameLayer::onTouchEnded(engine::Touch* touch) {
             Node* parent = overLine->getParent();
             lineY = (parent != nullptr ? parent->convertToWorldSpace(overLine->getPosition()) : overLine->getPosition()).y;
         }
-        Vec2 at = convertToNodeSpace(touch->location());
+        Vec2 at = convertToNodeSpace(touch->getLocation());
         if (at.y > lineY && gameState == kStatePlay && frog->getShoot()) {
-            applyAim(frog, aimLimit, touch->location());
+            applyAim(frog, aimLimit, touch->getLocation());
             shoot();
             itemShotArmed = false;
         }

@@ -136,7 +136,7 @@ void NewGameLayer::showGoalTip() {
         goalValue = levelInfo.shootNum;
     }
     if (FormTips* tip = FormTips::create(tipType, goalValue)) {
-        engine::Size win = engine::SceneRunner::instance().winSize();
+        engine::Size win = engine::SceneRunner::instance().getWinSize();
         tip->setPosition(Vec2(win.width / 2.0f, win.height / 2.0f));
         addChild(tip, 101);
     }
@@ -349,7 +349,7 @@ void NewGameLayer::playWinShow() {
     if (Node* back = findUi("back")) {
         auto* shade = engine::Sprite::createWithFrame(Config::safeSpriteFrame("bt_review_heimu.png"));
         if (shade != nullptr) {
-            engine::Size win = engine::SceneRunner::instance().winSize();
+            engine::Size win = engine::SceneRunner::instance().getWinSize();
             shade->setPosition(back->convertToNodeSpace(Vec2(win.width / 2.0f, win.height / 2.0f)));
             shade->setOpacity(125);
             back->addChild(shade);
@@ -369,7 +369,7 @@ void NewGameLayer::startBonusShots() {
     }
     bonusStep = count > 0 ? 0 : 2;
     frog->clearInBase();
-    engine::Random::seed(static_cast<uint32_t>(engine::Clock::epochSeconds()));
+    engine::Random::seed(static_cast<uint32_t>(engine::Clock::getEpochSeconds()));
 
     const Vec2 from = Config::convertPosTo(frog->getCurBubbleBack(), boardNode);
     const float interval = static_cast<float>(Config::getBase("over_frop_time")) / 1000.0f;

@@ -42,7 +42,7 @@ User::~User() {
     auto& center = engine::NotificationCenter::instance();
     center.removeObserver(this, "E_SDK_PAY_CB");
     center.removeObserver(this, "E_SDK_INFO_CB");
-    engine::SceneRunner::instance().scheduler().unschedule(kTickKey, this);
+    engine::SceneRunner::instance().getScheduler().unschedule(kTickKey, this);
 }
 
 bool User::init(int slot) {
@@ -67,7 +67,7 @@ bool User::init(int slot) {
     setDailyShowStamp(0);
     setSeverStamp(0);
     vit = 1;
-    engine::SceneRunner::instance().scheduler().schedule([this](float dt) { onUpdate(dt); }, this, 1.0f,
+    engine::SceneRunner::instance().getScheduler().schedule([this](float dt) { onUpdate(dt); }, this, 1.0f,
                                                          false, kTickKey);
     return true;
 }

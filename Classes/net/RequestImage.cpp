@@ -14,7 +14,7 @@ void RequestImage::requestGoodsImageFromWeb(const std::string& url, const std::s
     request->setCompletion([eventName, index](engine::HttpClient* client, engine::HttpResponse* response) {
         onHttpRequestCompleted_head(client, response, eventName, index);
     });
-    engine::HttpClient::getInstance().send(request);
+    engine::HttpClient::instance().send(request);
 }
 
 void RequestImage::onHttpRequestCompleted_head(engine::HttpClient* /*client*/, engine::HttpResponse* response,
@@ -25,5 +25,5 @@ void RequestImage::onHttpRequestCompleted_head(engine::HttpClient* /*client*/, e
     ImageInfo* info = ImageInfo::create();
     info->index = index;
     info->image = image;
-    engine::SceneRunner::instance().events().dispatchCustom(eventName, info);
+    engine::SceneRunner::instance().getEventDispatcher().dispatchCustom(eventName, info);
 }

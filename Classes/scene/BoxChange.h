@@ -5,12 +5,8 @@
 
 #include <functional>
 
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class ClippingNode;
-class Sprite;
-}  // namespace engine
 
 class BoxChange : public engine::Layer {
 public:

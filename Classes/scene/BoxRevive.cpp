@@ -88,8 +88,8 @@ void BoxRevive::isAdReady(engine::Ref* object) {
     auto* boxed = dynamic_cast<engine::Integer*>(object);
     if (boxed == nullptr) return;
     Node* video = mapui::optionalChild(back, "video");
-    if (boxed->value() == kAdWatched || boxed->value() == kAdNotReady) mapui::setVisible(video, false);
-    if (boxed->value() == kAdReady) mapui::setVisible(video, true);
+    if (boxed->getValue() == kAdWatched || boxed->getValue() == kAdNotReady) mapui::setVisible(video, false);
+    if (boxed->getValue() == kAdReady) mapui::setVisible(video, true);
 }
 
 // No click sound on the video button.

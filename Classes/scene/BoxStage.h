@@ -6,11 +6,9 @@
 #include <string>
 
 #include "config/Records.h"
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
 
-namespace engine {
-class Timeline;
-}
 class BoxAni;
 
 class BoxStage : public engine::Layer {

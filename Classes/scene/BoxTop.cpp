@@ -92,7 +92,7 @@ void BoxTop::update(float) {
 
     const int before = user->getVit();
     const int cap = user->getVitMax();
-    const int64_t now = engine::Clock::epochSeconds();
+    const int64_t now = engine::Clock::getEpochSeconds();
     const int step = Config::getBase("vit_cd");
     const int pointsPerStep = Config::getBase("vit_cd_num");
 

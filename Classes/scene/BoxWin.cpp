@@ -270,8 +270,8 @@ void BoxWin::isAdReady(engine::Ref* object) {
     auto* boxed = dynamic_cast<engine::Integer*>(object);
     if (boxed == nullptr) return;
     Node* video = mapui::optionalChild(back, "video");
-    if (boxed->value() == kAdWatched || boxed->value() == kAdNotReady) mapui::setVisible(video, false);
-    if (boxed->value() == kAdReady) mapui::setVisible(video, true);
+    if (boxed->getValue() == kAdWatched || boxed->getValue() == kAdNotReady) mapui::setVisible(video, false);
+    if (boxed->getValue() == kAdReady) mapui::setVisible(video, true);
 }
 
 void BoxWin::showVideoAd(engine::Ref*) {

@@ -3,11 +3,9 @@
 // way back to the chapter map.
 #pragma once
 
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
 
-namespace engine {
-class Timeline;
-}
 class FormStage;
 
 class BoxWin : public engine::Layer {

@@ -107,7 +107,7 @@ void ComicScene::pageEnded(int page) {
 void ComicScene::skip(int page) {
     engine::Timeline* timeline = getTimeline(page);
     if (timeline == nullptr) return;
-    const int frame = timeline->currentFrame();
+    const int frame = timeline->getCurrentFrame();
     if (frame > 1 && frame < tailStart(page)) timeline->gotoFrameAndPlay(tailStart(page), tailEnd(page), false);
 }
 

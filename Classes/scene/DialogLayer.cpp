@@ -111,6 +111,6 @@ void DialogLayer::showVideoButtonFor(engine::Ref* adResult) {
     auto* boxed = dynamic_cast<engine::Integer*>(adResult);
     if (boxed == nullptr) return;
     engine::Node* video = mapui::optionalChild(back_, "video");
-    if (boxed->value() == kAdWatched || boxed->value() == kAdNotReady) mapui::setVisible(video, false);
-    if (boxed->value() == kAdReady) mapui::setVisible(video, true);
+    if (boxed->getValue() == kAdWatched || boxed->getValue() == kAdNotReady) mapui::setVisible(video, false);
+    if (boxed->getValue() == kAdReady) mapui::setVisible(video, true);
 }

@@ -263,7 +263,7 @@ void FormStage::isAdReady(engine::Ref* object) {
     auto* boxed = dynamic_cast<engine::Integer*>(object);
     if (boxed == nullptr) return;
     Node* video = bottom != nullptr ? mapui::optionalChild(bottom->getBack(), "btn_6") : nullptr;
-    switch (boxed->value()) {
+    switch (boxed->getValue()) {
         case kAdWatched:
             openAdReward();
             mapui::setVisible(video, false);

@@ -4,11 +4,8 @@
 #pragma once
 
 #include "config/Records.h"
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class ScrollView;
-}
 
 class BoxBottom;
 

@@ -32,7 +32,7 @@ const char* const kSheets[] = {
 engine::Timeline* LoadingScene::_ani = nullptr;
 
 LoadingScene::LoadingScene() {
-    engine::Random::seed(static_cast<uint32_t>(engine::Clock::epochSeconds()));
+    engine::Random::seed(static_cast<uint32_t>(engine::Clock::getEpochSeconds()));
 }
 
 LoadingScene::~LoadingScene() {

@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Fwd.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class Texture2D;
-class Timeline;
-}  // namespace engine
 
 enum LoadTaskType {
     kLoadImagePng = 2,  // a sprite-sheet texture: the name followed by ".png"

@@ -41,7 +41,7 @@ constexpr int kRewardRowOffset = 42;
 constexpr float kMessWidth = 245.0f;
 constexpr int kMessRowHeight = 50;
 
-engine::EventDispatcher& events() { return engine::SceneRunner::instance().events(); }
+engine::EventDispatcher& events() { return engine::SceneRunner::instance().getEventDispatcher(); }
 
 std::vector<std::string> splitIds(const std::string& data) {
     std::vector<std::string> ids;
@@ -143,17 +143,17 @@ void BoxFaceBookInvite::loadResources() {
 }
 
 void BoxFaceBookInvite::onPictureArrived(engine::EventCustom* event) {
-    auto* info = static_cast<ImageInfo*>(event->userData());
+    auto* info = static_cast<ImageInfo*>(event->getUserData());
     if (info == nullptr || !info->image) return;
     engine::Texture2D* texture = engine::Texture2D::createWithImage(info->image.get());
-    if (list_->itemCount() == 0) return;
+    if (list_->getItemCount() == 0) return;
     Node* cell = list_->getItemByName(mapui::format("cell%d", info->index));
     if (cell == nullptr) return;
     engine::Sprite* picture = engine::Sprite::createWithTexture(texture);
     if (picture == nullptr) return;
     if (Node* head = mapui::optionalChild(cell, "head")) picture->setPosition(head->getPosition());
     cell->addChild(picture);
-    engine::logDebug(kTag, "picture of friend %d shown (%d x %d)", info->index, texture->width(), texture->height());
+    engine::logDebug(kTag, "picture of friend %d shown (%d x %d)", info->index, texture->getWidth(), texture->getHeight());
 }
 
 void BoxFaceBookInvite::getFbInvite() {

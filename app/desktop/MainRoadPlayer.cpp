@@ -49,7 +49,7 @@ engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
 // A direct child of the running scene of the class: the scene's main layer.
 template <class T>
 T* mainLayer() {
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     if (scene == nullptr) return nullptr;
     for (Node* child : scene->getChildren()) {
         if (auto* hit = dynamic_cast<T*>(child)) return hit;
@@ -60,7 +60,7 @@ T* mainLayer() {
 // The first node of the class below `from` (the running scene when null), depth-first.
 template <class T>
 T* findNode(Node* from = nullptr) {
-    if (from == nullptr) from = runner().runningScene();
+    if (from == nullptr) from = runner().getRunningScene();
     if (from == nullptr) return nullptr;
     if (auto* hit = dynamic_cast<T*>(from)) return hit;
     for (Node* child : from->getChildren()) {
@@ -118,7 +118,7 @@ void MainRoadPlayer::print(const char* fmt, ...) const {
 // ---- looking and touching -----------------------------------------------------------
 
 engine::Widget* MainRoadPlayer::findButton(const std::string& name, Node* root) {
-    if (root == nullptr) root = runner().runningScene();
+    if (root == nullptr) root = runner().getRunningScene();
     if (root == nullptr || !root->isVisible()) return nullptr;
     if (auto* w = dynamic_cast<engine::Widget*>(root)) {
         if (w->getName() == name && w->isEnabled() && w->isTouchEnabled()) return w;
@@ -163,14 +163,14 @@ std::string MainRoadPlayer::describeScene(engine::Scene* scene) {
 void MainRoadPlayer::frame() {
     // Textures decode on the cache's worker thread while frames go by; a real frame loop
     // leaves it time, so does this one.
-    if (engine::TextureCache::instance().pendingAsync() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (engine::TextureCache::instance().getPendingAsyncCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     runner().step(options_.frameTime);
     ++frames_;
     observe();
 }
 
 void MainRoadPlayer::observe() {
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     if (scene != lastScene_) {
         lastScene_ = scene;
         openDialogs_.clear();
@@ -200,7 +200,7 @@ void MainRoadPlayer::settle(int n) {
 
 bool MainRoadPlayer::stuck(const std::string& what) {
     result_.outcome = Outcome::Stuck;
-    result_.message = what + " (scene: " + describeScene(runner().runningScene()) + ")";
+    result_.message = what + " (scene: " + describeScene(runner().getRunningScene()) + ")";
     return false;
 }
 

@@ -11,13 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 
-namespace engine {
-class Node;
-class Scene;
-class Widget;
-}  // namespace engine
 class NewGameLayer;
 
 class MainRoadPlayer {

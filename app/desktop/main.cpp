@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
     standIn.setFriends(desktopFriends(opt.content));
-    engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
+    engine::HttpClient::instance().setFileURLsAllowed(true);  // the friends' pictures are files here
     standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.
@@ -400,13 +400,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bubble-desktop: launch failed\n");
         return 1;
     }
-    std::printf("data folder: %s\n", engine::Settings::instance().path().c_str());
+    std::printf("data folder: %s\n", engine::Settings::instance().getPath().c_str());
 
     // The first scene, the loading scene, ran the loading sequence inside the launch.
 
     if (opt.level != 0) {
         int code = playLevel(opt, seed);
-        engine::HttpClient::getInstance().shutdown();
+        engine::HttpClient::instance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
         if (opt.seedGiven) engine::Random::seed(seed);
         int code = playMainRoad(opt);
         std::fflush(stdout);
-        engine::HttpClient::getInstance().shutdown();
+        engine::HttpClient::instance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
     readTouches(watcher);
 
     printSummary();
-    engine::HttpClient::getInstance().shutdown();
+    engine::HttpClient::instance().shutdown();
     standIn.uninstall();
     engine::Settings::instance().close();
     return 0;

@@ -4,6 +4,6 @@
 #include "engine/JavaCall.h"
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
-    engine::JavaCall::onLoad(vm);
+    engine::JavaCall::onLoad(reinterpret_cast<engine::JavaVmHandle*>(vm));
     return JNI_VERSION_1_6;
 }

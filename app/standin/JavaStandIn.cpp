@@ -136,11 +136,11 @@ void JavaStandIn::install() {
                 } else if (name == "getSDKMess") {
                     std::string key = stringArg(args, 0);
                     if (key == "1") {
-                        return std::to_string(state->fixedTime ? state->time : engine::Clock::epochSeconds());
+                        return std::to_string(state->fixedTime ? state->time : engine::Clock::getEpochSeconds());
                     }
                     if (key == "2") {
                         if (!state->deviceId.empty()) return state->deviceId;
-                        return "desktop-" + stableHash(engine::Settings::instance().path());
+                        return "desktop-" + stableHash(engine::Settings::instance().getPath());
                     }
                 }
                 return "";
@@ -174,7 +174,7 @@ void JavaStandIn::setDeviceId(const std::string& id) { state_->deviceId = id; }
 
 std::string JavaStandIn::deviceId() const {
     if (!state_->deviceId.empty()) return state_->deviceId;
-    return "desktop-" + stableHash(engine::Settings::instance().path());
+    return "desktop-" + stableHash(engine::Settings::instance().getPath());
 }
 
 void JavaStandIn::setPayStatus(int status) { state_->payStatus = status; }

@@ -33,7 +33,7 @@ public:
     bool installed() const;
 
     // ---- scripting ----
-    // getSDKMess("1"): this time instead of engine::Clock::epochSeconds().
+    // getSDKMess("1"): this time instead of engine::Clock::getEpochSeconds().
     void setTime(int64_t epochSeconds);
     void useClockTime();
     // getSDKMess("2"); by default "desktop-" + a hash of the settings path.

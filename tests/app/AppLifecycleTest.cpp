@@ -77,7 +77,7 @@ protected:
     static bool toMenu() {
         return framesUntil(
             [] {
-                engine::Scene* scene = runner().runningScene();
+                engine::Scene* scene = runner().getRunningScene();
                 return scene != nullptr && !scene->getChildren().empty() &&
                        dynamic_cast<FormMenu*>(scene->getChildren().front()) != nullptr;
             },
@@ -107,31 +107,31 @@ TEST_F(AppLifecycleTest, LaunchSetsTheEngineUpAndRunsTheLoadingSceneFirst) {
     engine::FileLayer& files = engine::FileLayer::instance();
     files.addSearchPath("patch");
     runner().setShowStats(true);
-    ASSERT_TRUE(files.resourceKey().empty());
+    ASSERT_TRUE(files.getResourceKey().empty());
 
     ASSERT_TRUE(launch());
     EXPECT_EQ(engine::Application::instance(), app());
 
     // "gres" after the paths already there.
-    EXPECT_EQ(files.searchPaths(), (std::vector<std::string>{"patch", "gres"}));
-    EXPECT_DOUBLE_EQ(runner().frameInterval(), 1.0 / 40.0);
-    EXPECT_FALSE(runner().showStats());
+    EXPECT_EQ(files.getSearchPaths(), (std::vector<std::string>{"patch", "gres"}));
+    EXPECT_DOUBLE_EQ(runner().getFrameInterval(), 1.0 / 40.0);
+    EXPECT_FALSE(runner().isShowStats());
     EXPECT_EQ(Config::_saveKey, BUBBLE_PROFILE_KEY);
-    EXPECT_EQ(files.resourceKey(), BUBBLE_RESOURCE_KEY);
+    EXPECT_EQ(files.getResourceKey(), BUBBLE_RESOURCE_KEY);
 
     // Without a view from the platform the launch makes a design-sized one.
-    engine::View* view = runner().view();
+    engine::View* view = runner().getView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->frameSize().width, kDesignWidth);
-    EXPECT_EQ(view->frameSize().height, kDesignHeight);
-    EXPECT_EQ(view->zoom(), 1.0f);
-    EXPECT_EQ(view->scaleX(), 1.0f);
-    EXPECT_EQ(view->scaleY(), 1.0f);
+    EXPECT_EQ(view->getFrameSize().width, kDesignWidth);
+    EXPECT_EQ(view->getFrameSize().height, kDesignHeight);
+    EXPECT_EQ(view->getZoom(), 1.0f);
+    EXPECT_EQ(view->getScaleX(), 1.0f);
+    EXPECT_EQ(view->getScaleY(), 1.0f);
 
     // The loading scene runs at once, with no transition before it.
-    engine::Scene* first = runner().runningScene();
+    engine::Scene* first = runner().getRunningScene();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(runner().pendingScene(), nullptr);
+    EXPECT_EQ(runner().getPendingScene(), nullptr);
     ASSERT_EQ(first->getChildrenCount(), 1u);
     EXPECT_NE(dynamic_cast<LoadingScene*>(first->getChildren().front()), nullptr);
     EXPECT_TRUE(toMenu());
@@ -141,7 +141,7 @@ TEST_F(AppLifecycleTest, ContextAttributesAreAskedForInTheirOrder) {
     engine::Application::setContextAttributes({5, 6, 5, 0, 16, 0});
     app_ = std::make_unique<AppDelegate>();
     app()->contextAttributes();
-    const engine::Application::ContextAttributes in = engine::Application::contextAttributesInUse();
+    const engine::Application::ContextAttributes in = engine::Application::getContextAttributesInUse();
     const std::vector<int> got = {in.red, in.green, in.blue, in.alpha, in.depth, in.stencil};
     EXPECT_EQ(got, (std::vector<int>{8, 8, 8, 8, 24, 8}));
 }
@@ -161,20 +161,20 @@ TEST_P(AppScreenTest, PlatformViewIsKeptAndShowsTheWholeDesignAreaExactly) {
 
     ASSERT_TRUE(launch());
     // The same view, only the design resolution applied.
-    ASSERT_EQ(runner().view(), platform);
-    EXPECT_EQ(platform->name(), "platform");
-    EXPECT_EQ(platform->zoom(), 2.0f);
-    EXPECT_EQ(platform->frameSize().width, screen.width);
-    EXPECT_EQ(platform->frameSize().height, screen.height);
-    EXPECT_EQ(platform->policy(), engine::ResolutionPolicy::ExactFit);
-    EXPECT_EQ(platform->designSize().width, kDesignWidth);
-    EXPECT_EQ(platform->designSize().height, kDesignHeight);
-    EXPECT_EQ(runner().winSize().width, kDesignWidth);
-    EXPECT_EQ(runner().winSize().height, kDesignHeight);
+    ASSERT_EQ(runner().getView(), platform);
+    EXPECT_EQ(platform->getName(), "platform");
+    EXPECT_EQ(platform->getZoom(), 2.0f);
+    EXPECT_EQ(platform->getFrameSize().width, screen.width);
+    EXPECT_EQ(platform->getFrameSize().height, screen.height);
+    EXPECT_EQ(platform->getResolutionPolicy(), engine::ResolutionPolicy::ExactFit);
+    EXPECT_EQ(platform->getDesignSize().width, kDesignWidth);
+    EXPECT_EQ(platform->getDesignSize().height, kDesignHeight);
+    EXPECT_EQ(runner().getWinSize().width, kDesignWidth);
+    EXPECT_EQ(runner().getWinSize().height, kDesignHeight);
 
     // Each axis stretched on its own: the frame's corners are the design area's.
-    EXPECT_FLOAT_EQ(platform->scaleX(), screen.width / kDesignWidth);
-    EXPECT_FLOAT_EQ(platform->scaleY(), screen.height / kDesignHeight);
+    EXPECT_FLOAT_EQ(platform->getScaleX(), screen.width / kDesignWidth);
+    EXPECT_FLOAT_EQ(platform->getScaleY(), screen.height / kDesignHeight);
     struct Corner {
         engine::Vec2 frame, design;
     };
@@ -224,10 +224,10 @@ TEST_F(AppLifecycleTest, BackgroundStopsTheLoopPausesMusicThenTheRunnerAndForegr
         (app()->*t.callback)();
         EXPECT_EQ(runner().isLooping(), t.looping) << t.name;
         EXPECT_EQ(runner().isPaused(), t.paused) << t.name;
-        EXPECT_EQ(audio.musicState(), t.music) << t.name;
-        ASSERT_EQ(audio.calls().size(), 1u) << t.name;
-        EXPECT_EQ(audio.calls()[0].kind, t.call) << t.name;
-        EXPECT_EQ(audio.calls()[0].frame, t.flagsAtCall) << t.name << ": the loop first, the music, then the runner";
+        EXPECT_EQ(audio.getMusicState(), t.music) << t.name;
+        ASSERT_EQ(audio.getCalls().size(), 1u) << t.name;
+        EXPECT_EQ(audio.getCalls()[0].kind, t.call) << t.name;
+        EXPECT_EQ(audio.getCalls()[0].frame, t.flagsAtCall) << t.name << ": the loop first, the music, then the runner";
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(AppLifecycleTest, ALevelRunningWhileInTheBackgroundGoesOnWhereItStood) {
                         layer->boardNode->getPositionY(),
                         layer->logic->bubbleList.size(),
                         layer->shotsLeft,
-                        runner().frameCount(),
+                        runner().getFrameCount(),
                         settings().getString(profileKey, "")};
     };
     const Snapshot atBackground = snapshot();

@@ -149,7 +149,7 @@ TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
     EXPECT_EQ(engine::Settings::instance().getInt("firstInGame", 0), 1);
 
     // Every layout, node and frame the road went through is in the content.
-    for (const engine::LogLine& line : log_.lines()) {
+    for (const engine::LogLine& line : log_.getLines()) {
         EXPECT_NE(line.level, engine::LogLevel::Error) << "[" << line.tag << "] " << line.message;
     }
 }
@@ -226,8 +226,8 @@ TEST_F(MainRoadTest, TooLittleStaminaStopsCleanlyAtTheStageEntry) {
     // Run up to the menu, then leave the player with less than one start of stamina, and
     // no time away for the top bar to pay back.
     MainRoadPlayer watcher(nullptr);
-    for (int i = 0; i < 6000 && engine::SceneRunner::instance().runningScene() != nullptr; ++i) {
-        engine::Scene* scene = engine::SceneRunner::instance().runningScene();
+    for (int i = 0; i < 6000 && engine::SceneRunner::instance().getRunningScene() != nullptr; ++i) {
+        engine::Scene* scene = engine::SceneRunner::instance().getRunningScene();
         if (!scene->getChildren().empty() && dynamic_cast<FormMenu*>(scene->getChildren().front()) != nullptr) break;
         watcher.frame();
     }
@@ -235,7 +235,7 @@ TEST_F(MainRoadTest, TooLittleStaminaStopsCleanlyAtTheStageEntry) {
     user->setVit(3);
     const int coins = user->getCoin();
     Config::saveUserData(true);
-    engine::Settings::instance().setInt("SavedTime", static_cast<int>(engine::Clock::epochSeconds()));
+    engine::Settings::instance().setInt("SavedTime", static_cast<int>(engine::Clock::getEpochSeconds()));
 
     Output out;
     const MainRoadPlayer::Result result = play(3, out);

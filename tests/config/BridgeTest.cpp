@@ -66,7 +66,7 @@ TEST_F(BridgeTest, CallbacksPostTheirPayloadsAtOnce) {
     EXPECT_EQ(notes.lines, (Lines{"E_SDK_PAY_CB status=1 payIndex=7 text=", "E_SDK_AD_CB int=108",
                                   "E_SDK_INFO_CB type=3 data=a,b", "E_SDK_INFO_CB type=1 data="}));
     // The payloads belong to the pool until the end of the frame.
-    EXPECT_GE(engine::AutoreleasePool::pending(), 4u);
+    EXPECT_GE(engine::AutoreleasePool::getPendingCount(), 4u);
 }
 
 TEST_F(BridgeTest, ExportedNativesForward) {

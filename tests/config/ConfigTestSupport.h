@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/Config.h"
+#include "config/ConfigJson.h"
 #include "engine/FileLayer.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"

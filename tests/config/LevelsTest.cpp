@@ -18,7 +18,7 @@ bool parse(const std::string& json, stLevelInfo& out, int id = 7) {
     rapidjson::Document doc;
     doc.Parse(json.c_str());
     EXPECT_FALSE(doc.HasParseError()) << json;
-    return Config::readLevel(id, doc, "test.json", out);
+    return configjson::readLevel(id, doc, "test.json", out);
 }
 
 std::string level(const std::string& winCondition, const std::string& balls, const std::string& extra = "") {
@@ -173,7 +173,7 @@ TEST_F(ConfigTest, BadLevelMembersAreLoggedAndSkipped) {
     stLevelInfo notObject;
     rapidjson::Document doc;
     doc.Parse("[1]");
-    EXPECT_FALSE(Config::readLevel(1, doc, "array.json", notObject));
+    EXPECT_FALSE(configjson::readLevel(1, doc, "array.json", notObject));
     EXPECT_TRUE(log.contains("array.json: the root is not an object"));
 }
 
@@ -210,7 +210,7 @@ TEST_F(ConfigTest, LevelFilesAreLoadedByIdAndBrokenOrMissingOnesSkipped) {
 
     size_t missing = 0;
     size_t unparsed = 0;
-    for (const engine::LogLine& line : log.lines()) {
+    for (const engine::LogLine& line : log.getLines()) {
         missing += line.message.find("json path not exist.") != std::string::npos;
         unparsed += line.message.find("Document GetParseError") != std::string::npos;
     }

@@ -297,7 +297,7 @@ TEST_F(ProfileDocumentTest, AProfileTextStoredUnderAnotherTypeIsReadAndKeptAside
     storeDocument("{\"coin\":77}");
     const std::string stored = settings().getString("res0", "");
     Config::destroyUser();
-    const std::string db = settings().path();
+    const std::string db = settings().getPath();
     settings().close();
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
@@ -373,10 +373,10 @@ TEST_F(ProfileDocumentTest, DestroyUserReleasesTheHeldProfile) {
     User* user = Config::getUser();
     user->retain();
     engine::AutoreleasePool::drain();
-    EXPECT_EQ(user->referenceCount(), 2u);
+    EXPECT_EQ(user->getReferenceCount(), 2u);
     Config::destroyUser();
     EXPECT_EQ(Config::_pUser, nullptr);
-    EXPECT_EQ(user->referenceCount(), 1u);
+    EXPECT_EQ(user->getReferenceCount(), 1u);
     user->release();
 }
 

@@ -30,7 +30,7 @@ using Strings = std::vector<std::string>;
 
 TEST_F(ConfigTest, OpenParsesAnExistingFileStrictly) {
     useFixture("tables");
-    rapidjson::Document doc = Config::open("gres/dat/base_config.dat");
+    rapidjson::Document doc = configjson::openDocument("gres/dat/base_config.dat");
     ASSERT_FALSE(doc.HasParseError());
     ASSERT_TRUE(doc.IsArray());
     EXPECT_EQ(doc.Size(), 3u);
@@ -39,7 +39,7 @@ TEST_F(ConfigTest, OpenParsesAnExistingFileStrictly) {
 
 TEST_F(ConfigTest, OpenOfAMissingFileLogsAndGivesANullDocument) {
     useFixture("tables");
-    rapidjson::Document doc = Config::open("gres/dat/nothing.dat");
+    rapidjson::Document doc = configjson::openDocument("gres/dat/nothing.dat");
     EXPECT_TRUE(doc.IsNull());
     EXPECT_FALSE(doc.HasParseError());
     EXPECT_TRUE(log.contains("json path not exist."));
@@ -52,7 +52,7 @@ TEST_F(ConfigTest, OpenOfAnUnparseableFileLogsTheParseError) {
     // A trailing comma and a comment: both outside the strict grammar.
     for (const char* file : {"gres/dat/revive_config.dat", "gres/dat/fbinvite_config.dat", "gres/dat/daily_config.dat"}) {
         engine::LogCapture capture;
-        rapidjson::Document doc = Config::open(file);
+        rapidjson::Document doc = configjson::openDocument(file);
         EXPECT_TRUE(doc.HasParseError()) << file;
         EXPECT_TRUE(capture.contains("Document GetParseError")) << file;
         EXPECT_TRUE(capture.contains(file)) << file;
@@ -308,7 +308,7 @@ TEST_F(ConfigTest, LoadTablesReadsEveryTableInDependencyOrder) {
     // This fixture has no level files: each one is reported and skipped.
     EXPECT_TRUE(Config::_levelInfoConfig.empty());
     size_t missing = 0;
-    for (const engine::LogLine& line : log.lines()) {
+    for (const engine::LogLine& line : log.getLines()) {
         if (line.message.find("json path not exist.") != std::string::npos) {
             ++missing;
         }
@@ -476,11 +476,11 @@ TEST_F(ConfigTest, EffectPoolsHoldTwentyInvisibleNodesEachAndSkipALayoutThatFail
 
     // Refilling empties the pools first and releases the nodes they held.
     engine::RefPtr<engine::Node> old(Config::m_efNodes["ef_score1.csb"].at(0));
-    const unsigned before = old->referenceCount();
+    const unsigned before = old->getReferenceCount();
     Config::fillEfNodeVec();
     EXPECT_EQ(Config::m_efNodes["ef_score1.csb"].size(), 20u);
     EXPECT_FALSE(Config::m_efNodes["ef_score1.csb"].contains(old.get()));
-    EXPECT_LT(old->referenceCount(), before);
+    EXPECT_LT(old->getReferenceCount(), before);
 }
 
 // ---- loading sequence ------------------------------------------------------------

@@ -203,8 +203,8 @@ TEST_F(SpriteFrameTest, AMissingFrameFallsBackToErrorPngCreatedOnce) {
     engine::SpriteFrame* first = Config::safeSpriteFrame("nothing.png");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(log.contains("SpriteFrame name : nothing.png is null!"));
-    EXPECT_EQ(first->rect().size.width, 3.0f);
-    EXPECT_EQ(first->rect().size.height, 2.0f);
+    EXPECT_EQ(first->getRect().size.width, 3.0f);
+    EXPECT_EQ(first->getRect().size.height, 2.0f);
     EXPECT_EQ(engine::SpriteFrameCache::instance().get("error.png"), first);
 
     // The second miss finds the registered frame; no second frame is made.

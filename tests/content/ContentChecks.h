@@ -131,7 +131,7 @@ inline engine::Node* load(const std::string& file, std::vector<std::string>* err
     engine::LogCapture capture;
     engine::Node* node = engine::LayoutLoader::createNode(file);
     if (errors != nullptr) {
-        for (const engine::LogLine& line : capture.lines())
+        for (const engine::LogLine& line : capture.getLines())
             if (line.level == engine::LogLevel::Error) errors->push_back(file + ": [" + line.tag + "] " + line.message);
     }
     return node;
@@ -174,10 +174,10 @@ inline std::vector<std::string> timelineFaults(const std::vector<TimelineSpec>& 
                 faults.push_back(spec.file + ": animation \"" + name + "\" is empty");
         }
         for (const auto& range : spec.ranges) {
-            if (range.second > timeline->duration())
+            if (range.second > timeline->getDuration())
                 faults.push_back(spec.file + ": range " + std::to_string(range.first) + "-" +
                                  std::to_string(range.second) + " past the duration " +
-                                 std::to_string(timeline->duration()));
+                                 std::to_string(timeline->getDuration()));
         }
     }
     return faults;
@@ -197,10 +197,10 @@ inline std::vector<std::string> particleFaults(const std::set<std::string>& file
     for (const std::string& file : files) {
         engine::LogCapture capture;
         engine::ParticleSystem* system = engine::ParticleSystem::create(file);
-        if (system == nullptr || !system->fileLoaded())
+        if (system == nullptr || !system->isFileLoaded())
             faults.push_back(file + ": does not load");
-        else if (!system->textureFile().empty() && !engine::FileLayer::instance().exists(system->textureFile()))
-            faults.push_back(file + ": no picture " + system->textureFile());
+        else if (!system->getTextureFile().empty() && !engine::FileLayer::instance().exists(system->getTextureFile()))
+            faults.push_back(file + ": no picture " + system->getTextureFile());
     }
     return faults;
 }
@@ -214,7 +214,7 @@ protected:
         engine::LogCapture capture;
         env_ = std::make_unique<gametest::GameEnv>(options);
         env_->setUp();
-        for (const engine::LogLine& line : capture.lines()) {
+        for (const engine::LogLine& line : capture.getLines()) {
             if (line.level == engine::LogLevel::Error) loadErrors.push_back("[" + line.tag + "] " + line.message);
         }
     }

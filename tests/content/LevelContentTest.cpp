@@ -246,7 +246,7 @@ TEST_F(LevelContentTest, TimelineTracksFindTheirNodesAndFrames) {
         engine::Node* root = load(file);
         engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file);
         if (root == nullptr || timeline == nullptr) continue;  // reported by the load test
-        for (const engine::TimelineTrack& track : timeline->data().tracks) {
+        for (const engine::TimelineTrack& track : timeline->getData().tracks) {
             if (trackNode(root, track.node) == nullptr) faults.push_back(file + ": track node \"" + track.node + "\"");
             if (track.property != engine::TimelineProperty::Frame) continue;
             for (const engine::TimelineKey& key : track.keys)
@@ -289,8 +289,8 @@ TEST_F(LevelContentTest, BackgroundsCoverTheScreen) {
         engine::Texture2D* texture = engine::TextureCache::instance().addImage("gres/pic/" + name);
         ASSERT_NE(texture, nullptr) << name;
         // "back" takes the picture's size: screen-sized keeps its node space the screen's.
-        EXPECT_EQ(texture->width(), 720) << name;
-        EXPECT_EQ(texture->height(), 1280) << name;
+        EXPECT_EQ(texture->getWidth(), 720) << name;
+        EXPECT_EQ(texture->getHeight(), 1280) << name;
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(LevelContentTest, BubbleLayoutsFollowTheBubbleTable) {
             engine::Node* time = back->getChildByName("time_num");
             if (dynamic_cast<engine::Label*>(time) == nullptr || time->isVisible())
                 faults.push_back(id + ": no hidden label \"back/time_num\"");
-            if (timeline == nullptr || timeline->duration() < 330)
+            if (timeline == nullptr || timeline->getDuration() < 330)
                 faults.push_back(id + ": the timeline does not reach the action segment 270-330");
         }
         if (id == "h") {
@@ -378,15 +378,15 @@ TEST_F(LevelContentTest, FormMainKeepsTheBoardContract) {
     EXPECT_EQ(ef->getPosition().y, 0.0f);
     // The ceiling is the top of the screen, the board within the walls.
     const engine::Rect boardRect = worldRect(board);
-    EXPECT_FLOAT_EQ(boardRect.maxY(), 1280.0f);
-    EXPECT_GE(boardRect.minX(), 0.0f);
-    EXPECT_LE(boardRect.maxX(), 720.0f);
+    EXPECT_FLOAT_EQ(boardRect.getMaxY(), 1280.0f);
+    EXPECT_GE(boardRect.getMinX(), 0.0f);
+    EXPECT_LE(boardRect.getMaxX(), 720.0f);
 
     engine::Node* shoot = ui->getChildByName("shoot_bubbles");
     ASSERT_NE(shoot, nullptr);
     const engine::Rect play = worldRect(shoot);
-    EXPECT_EQ(play.minX(), 0.0f);
-    EXPECT_EQ(play.minY(), 0.0f);
+    EXPECT_EQ(play.getMinX(), 0.0f);
+    EXPECT_EQ(play.getMinY(), 0.0f);
     EXPECT_EQ(play.size.width, 720.0f);
     EXPECT_EQ(play.size.height, 1280.0f);
 
@@ -395,8 +395,8 @@ TEST_F(LevelContentTest, FormMainKeepsTheBoardContract) {
     ASSERT_NE(newbie, nullptr);
     EXPECT_EQ(newbie->getParent(), ui);
     const engine::Rect hole = worldRect(newbie);
-    EXPECT_NEAR(hole.minX() + hole.size.width / 2, newbie->getPositionX(), 0.01f);
-    EXPECT_NEAR(hole.minY() + hole.size.height / 2, newbie->getPositionY(), 0.01f);
+    EXPECT_NEAR(hole.getMinX() + hole.size.width / 2, newbie->getPositionX(), 0.01f);
+    EXPECT_NEAR(hole.getMinY() + hole.size.height / 2, newbie->getPositionY(), 0.01f);
 
     for (int d = 0; d <= 3; ++d) {
         engine::Node* skill = childPath(ui, "skill_frame_" + std::to_string(d) + "/skill");
@@ -478,7 +478,7 @@ TEST_F(LevelContentTest, LauncherOverLineAndJarsLeavePlayPossible) {
         if (s.width <= 0 || s.height <= 0) faults.push_back(name + ": no content size");
         if (name.rfind("ball", 0) == 0 && s.width != s.height) faults.push_back(name + ": not square");
         const engine::Rect rect = worldRect(node);
-        if (rect.minX() < 0 || rect.maxX() > 720 || rect.minY() < 0 || rect.maxY() >= line.y)
+        if (rect.getMinX() < 0 || rect.getMaxX() > 720 || rect.getMinY() < 0 || rect.getMaxY() >= line.y)
             faults.push_back(name + ": outside the strip below the over line");
     }
     // Jar-bonus bubbles start at the jar's position + half its size, then (-80, +50), inside the walls.
@@ -510,7 +510,7 @@ TEST_F(LevelContentTest, ButtonsLeaveTheAimingAreaFree) {
         // The tutorial's target is switched off outside the tutorial.
         if (widget == nullptr || !widget->isTouchEnabled() || node->getName() == "newbie_node") return;
         const engine::Rect rect = worldRect(node);
-        if (rect.maxY() > line && rect.minY() < hud) faults.push_back(node->getName());
+        if (rect.getMaxY() > line && rect.getMinY() < hud) faults.push_back(node->getName());
     });
     EXPECT_TRUE(faults.empty()) << "buttons in the aiming area:" << joined(faults);
 }

@@ -16,6 +16,7 @@
 
 #include "ContentChecks.h"
 #include "config/Config.h"
+#include "config/ConfigJson.h"
 #include "engine/FileLayer.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -181,7 +182,7 @@ TEST_F(ContentTest, TablesKeepTheKeyContract) {
     std::vector<std::string> faults;
     for (const Format& format : formats()) {
         const std::string file = std::string("gres/dat/") + format.file;
-        rapidjson::Document doc = Config::open(file);
+        rapidjson::Document doc = configjson::openDocument(file);
         if (doc.HasParseError() || !doc.IsArray() || doc.Empty()) {
             faults.push_back(file + ": not a non-empty array");
             continue;
@@ -332,7 +333,7 @@ TEST_F(ContentTest, LevelFilesKeepTheBoardFormat) {
     std::vector<std::string> faults;
     for (int id : Config::levelIds()) {
         const std::string file = "gres/levels/" + std::to_string(id) + ".json";
-        rapidjson::Document doc = Config::open(file);
+        rapidjson::Document doc = configjson::openDocument(file);
         if (!doc.IsObject() || !doc.HasMember("balls") || !doc["balls"].IsString()) {
             faults.push_back(file + ": no board text");
             continue;
@@ -597,7 +598,7 @@ TEST_F(ContentTest, TasksAchievementsAndTiersAreComplete) {
 }
 
 TEST_F(ContentTest, DefaultProfileIsTheFreshInstallDocument) {
-    rapidjson::Document doc = Config::open("gres/dat/user_config.dat");
+    rapidjson::Document doc = configjson::openDocument("gres/dat/user_config.dat");
     ASSERT_TRUE(doc.IsObject());
     const std::vector<std::string> expected = {
         "_userName", "_userCreate", "coin", "task_stamp", "vit", "vit_stamp", "sign_day", "sign_stamp",

@@ -244,9 +244,7 @@ TEST_F(BurstTest, AJarCatchesABubbleOnce) {
     Node* jar = layer->findUi("bottom/jar3");
     ASSERT_NE(jar, nullptr);
     ASSERT_NE(jar->getPhysicsBody(), nullptr);
-    engine::PhysicsContact contact;
-    contact.shapeA = b->getPhysicsBody()->getShapes().front();
-    contact.shapeB = jar->getPhysicsBody()->getShapes().front();
+    engine::PhysicsContact contact(b->getPhysicsBody()->getShapes().front(), jar->getPhysicsBody()->getShapes().front());
     const int score0 = score();
     Config::_drop_num = 0;
 
@@ -258,7 +256,7 @@ TEST_F(BurstTest, AJarCatchesABubbleOnce) {
     EXPECT_EQ(score(), score0 + Config::getBase("box_score_" + std::to_string(index)) + jarBonus());
 
     // A second contact of the same bubble (the other order of shapes) is ignored.
-    std::swap(contact.shapeA, contact.shapeB);
+    contact = engine::PhysicsContact(contact.getShapeB(), contact.getShapeA());
     EXPECT_TRUE(layer->onContact(contact));
     EXPECT_EQ(layer->jarCounts[index], 1);
     EXPECT_EQ(Config::_drop_num, 1);
@@ -285,7 +283,7 @@ TEST_F(BurstTest, OffScreenChildrenOfTheBoardAreRemoved) {
         int tag;
         bool kept;
     };
-    const float width = runner().winSize().width;
+    const float width = runner().getWinSize().width;
     const Case cases[] = {
         {"inside", Vec2(360.0f, 600.0f), -1, true},    {"above the screen", Vec2(360.0f, 5000.0f), -1, true},
         {"left of 0", Vec2(-1.0f, 600.0f), -1, false}, {"right of the width", Vec2(width + 1.0f, 600.0f), -1, false},

@@ -75,8 +75,8 @@ TEST_F(FormTipsTest, EachTipTypePlaysItsSegmentAndPostsOnceAtItsEnd) {
         scene->addChild(tip);
         frames(1);
         ASSERT_NE(tip->timeline(), nullptr);
-        EXPECT_EQ(tip->timeline()->startFrame(), c.start);
-        EXPECT_EQ(tip->timeline()->endFrame(), c.end);
+        EXPECT_EQ(tip->timeline()->getStartFrame(), c.start);
+        EXPECT_EQ(tip->timeline()->getEndFrame(), c.end);
         EXPECT_FALSE(tip->timeline()->isLooping());
 
         engine::RefPtr<FormTips> keep(tip);
@@ -114,8 +114,8 @@ TEST_F(FormTipsTest, TheGoalValueChangesNothing) {
     scene->addChild(a);
     scene->addChild(b);
     frames(1);
-    EXPECT_EQ(a->timeline()->startFrame(), b->timeline()->startFrame());
-    EXPECT_EQ(a->timeline()->endFrame(), b->timeline()->endFrame());
+    EXPECT_EQ(a->timeline()->getStartFrame(), b->timeline()->getStartFrame());
+    EXPECT_EQ(a->timeline()->getEndFrame(), b->timeline()->getEndFrame());
 }
 
 // Goal category 5 (and any other type without a segment) would otherwise never let the

@@ -216,7 +216,7 @@ TEST_F(FunctionsTest, BlackHoleSwallowsTheRingAroundIt) {
     for (Node* child : hole->getChildren()) {
         if (auto* p = dynamic_cast<engine::ParticleSystem*>(child)) {
             ++particles;
-            EXPECT_EQ(p->blendFunc(), (engine::BlendFunc{0x304, 0x303}));
+            EXPECT_EQ(p->getBlendFunc(), (engine::BlendFunc{0x304, 0x303}));
         }
     }
     EXPECT_EQ(particles, 3);

@@ -248,7 +248,7 @@ TEST_F(BubbleTest, DyeBubbleTakesARandomBaseColour) {
         EXPECT_EQ(b->getInfo().variantStr, dye);
         auto* item = dynamic_cast<engine::Sprite*>(back(b, "item"));
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->frameName(), "ball_v" + dye + ".png");
+        EXPECT_EQ(item->getFrameName(), "ball_v" + dye + ".png");
         dyes.insert(dye);
     }
     EXPECT_EQ(dyes.size(), 5u);
@@ -324,7 +324,7 @@ TEST_F(BubbleTest, IgnoreListKeepsItsBubblesAlive) {
     engine::AutoreleasePool::drain();
     ASSERT_EQ(flyer->getIgnoreHits().size(), 1u);
     EXPECT_EQ(flyer->getIgnoreHits()[0], other);
-    EXPECT_EQ(other->referenceCount(), 1u);
+    EXPECT_EQ(other->getReferenceCount(), 1u);
     flyer->setIgnoreHits(engine::RefVector<ItemBubble>());
     EXPECT_TRUE(flyer->getIgnoreHits().empty());
 }
@@ -338,16 +338,16 @@ TEST_F(BubbleTest, BossSetUp) {
     EXPECT_EQ(b->getBornTime(), 3.0f);
     auto* bar = dynamic_cast<engine::LoadingBar*>(back(b, "hp_bar"));
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->percent(), 100.0f);
-    EXPECT_EQ(bar->direction(), engine::LoadingBar::Direction::Left);
-    EXPECT_EQ(dynamic_cast<engine::Sprite*>(back(b, "boss"))->frameName(), "boss_a.png");
+    EXPECT_EQ(bar->getPercent(), 100.0f);
+    EXPECT_EQ(bar->getDirection(), engine::LoadingBar::Direction::Left);
+    EXPECT_EQ(dynamic_cast<engine::Sprite*>(back(b, "boss"))->getFrameName(), "boss_a.png");
     EXPECT_FALSE(back(b, "time_num")->isVisible());
     engine::Timeline* tl = b->getBossTimeline();
     ASSERT_NE(tl, nullptr);
     EXPECT_TRUE(tl->isPlaying());
     EXPECT_TRUE(tl->isLooping());
-    EXPECT_EQ(tl->startFrame(), 0);
-    EXPECT_EQ(tl->endFrame(), 120);
+    EXPECT_EQ(tl->getStartFrame(), 0);
+    EXPECT_EQ(tl->getEndFrame(), 120);
     EXPECT_FALSE(b->isScheduled(ItemBubble::kBossCountdownKey));
 }
 
@@ -362,13 +362,13 @@ TEST_F(BubbleTest, BossHitsBornAtOnceThenOver) {
     EXPECT_TRUE(b->isScheduled(ItemBubble::kBossCountdownKey));
     EXPECT_TRUE(timeNum->isVisible());
     EXPECT_EQ(timeNum->getString(), "3");
-    EXPECT_FLOAT_EQ(bar->percent(), 80.0f);
-    EXPECT_EQ(tl->startFrame(), 200);
-    EXPECT_EQ(tl->endFrame(), 235);
+    EXPECT_FLOAT_EQ(bar->getPercent(), 80.0f);
+    EXPECT_EQ(tl->getStartFrame(), 200);
+    EXPECT_EQ(tl->getEndFrame(), 235);
     EXPECT_FALSE(tl->isLooping());
     frames(25);  // the hurt segment lasts 35 frames at 60 per second
-    EXPECT_EQ(tl->startFrame(), 0);
-    EXPECT_EQ(tl->endFrame(), 120);
+    EXPECT_EQ(tl->getStartFrame(), 0);
+    EXPECT_EQ(tl->getEndFrame(), 120);
     EXPECT_TRUE(tl->isLooping());
     EXPECT_EQ(timeNum->getString(), "2");  // 3 - 0.625 s
 
@@ -379,7 +379,7 @@ TEST_F(BubbleTest, BossHitsBornAtOnceThenOver) {
     EXPECT_EQ(b->getHP(), 0);
     EXPECT_EQ(count("E_BOSS_OVER"), 1);
     EXPECT_FALSE(b->isScheduled(ItemBubble::kBossCountdownKey));
-    EXPECT_FLOAT_EQ(bar->percent(), 0.0f);
+    EXPECT_FLOAT_EQ(bar->getPercent(), 0.0f);
     b->addHP(-1);
     EXPECT_EQ(count("E_BOSS_OVER"), 1) << "a defeated boss ends once";
 }
@@ -398,7 +398,7 @@ TEST_F(BubbleTest, BossWithoutHitPointsShowsAnEmptyBar) {
     b->addHP(-1);
     b->addHP(-1);
     EXPECT_EQ(posts, (std::vector<std::string>{"E_BOSS_OVER"}));
-    EXPECT_EQ(bar->percent(), 0.0f);
+    EXPECT_EQ(bar->getPercent(), 0.0f);
 }
 
 TEST_F(BubbleTest, BossActsEveryIntervalAfterTheFirstHit) {
@@ -411,15 +411,15 @@ TEST_F(BubbleTest, BossActsEveryIntervalAfterTheFirstHit) {
     EXPECT_FALSE(b->isBossAttacking());
     frames(4);   // 0.95 s left: the action animation starts
     EXPECT_TRUE(b->isBossAttacking());
-    EXPECT_EQ(tl->startFrame(), 270);
-    EXPECT_EQ(tl->endFrame(), 330);
+    EXPECT_EQ(tl->getStartFrame(), 270);
+    EXPECT_EQ(tl->getEndFrame(), 330);
     // It does not restart while it plays.
-    int last = tl->currentFrame();
+    int last = tl->getCurrentFrame();
     for (int i = 0; i < 30; ++i) {
         frames(1);
-        EXPECT_GE(tl->currentFrame(), last);
-        last = tl->currentFrame();
-        EXPECT_EQ(tl->startFrame(), 270);
+        EXPECT_GE(tl->getCurrentFrame(), last);
+        last = tl->getCurrentFrame();
+        EXPECT_EQ(tl->getStartFrame(), 270);
     }
     frames(6);  // 118 frames after the hit
     EXPECT_EQ(count("E_BOSS_BORN"), 1);
@@ -427,7 +427,7 @@ TEST_F(BubbleTest, BossActsEveryIntervalAfterTheFirstHit) {
     EXPECT_EQ(count("E_BOSS_BORN"), 2);
     EXPECT_GT(b->getBornTime(), 2.8f);
     EXPECT_FALSE(b->isBossAttacking());
-    EXPECT_EQ(tl->startFrame(), 0) << "back to idle";
+    EXPECT_EQ(tl->getStartFrame(), 0) << "back to idle";
     frames(120);
     EXPECT_EQ(count("E_BOSS_BORN"), 3);
 }
@@ -440,10 +440,10 @@ TEST_F(BubbleTest, HurtCutsTheActionShortAndItPlaysAgain) {
     ASSERT_TRUE(b->isBossAttacking());
     b->addHP(-1);  // hurt while acting
     EXPECT_FALSE(b->isBossAttacking());
-    EXPECT_EQ(tl->startFrame(), 200);
+    EXPECT_EQ(tl->getStartFrame(), 200);
     frames(1);  // still within the last second: the action plays again
     EXPECT_TRUE(b->isBossAttacking());
-    EXPECT_EQ(tl->startFrame(), 270);
+    EXPECT_EQ(tl->getStartFrame(), 270);
 }
 
 TEST_F(BubbleTest, NewKindStopsTheBossCountdown) {

@@ -54,7 +54,7 @@ TEST_F(FrogTest, CreationNeedsTheLayoutAndItsBack) {
     EXPECT_EQ(frog->getFzDots().size(), 40u);
     for (engine::Sprite* dot : frog->getFzDots()) {
         EXPECT_EQ(dot->getParent(), frog);
-        EXPECT_EQ(dot->frameName(), "line1.png");
+        EXPECT_EQ(dot->getFrameName(), "line1.png");
     }
     EXPECT_TRUE(frog->getShoot());
     EXPECT_FALSE(frog->getShowFZ());
@@ -195,8 +195,8 @@ TEST_F(FrogTest, SwapExchangesTheBubblesAndLocksForAMoment) {
     EXPECT_EQ(frog->getCurBubble()->getPosition(), engine::Vec2(-80.0f, -20.0f));
     EXPECT_EQ(frog->getReadyBubble()->getPosition(), engine::Vec2(80.0f, 20.0f));
     EXPECT_FALSE(frog->getShoot());
-    ASSERT_EQ(engine::Audio::instance().calls().size(), 1u);
-    EXPECT_EQ(engine::Audio::instance().calls()[0].file, "audio/Kivra2_bubble_change.mp3");
+    ASSERT_EQ(engine::Audio::instance().getCalls().size(), 1u);
+    EXPECT_EQ(engine::Audio::instance().getCalls()[0].file, "audio/Kivra2_bubble_change.mp3");
     frames(9);
     EXPECT_TRUE(frog->getShoot());
     EXPECT_EQ(frog->getCurBubble()->getPosition(), engine::Vec2(0.0f, 0.0f));
@@ -205,7 +205,7 @@ TEST_F(FrogTest, SwapExchangesTheBubblesAndLocksForAMoment) {
     Config::_isPlaySound = false;
     engine::Audio::instance().clearCalls();
     frog->changeBubble();
-    EXPECT_TRUE(engine::Audio::instance().calls().empty());
+    EXPECT_TRUE(engine::Audio::instance().getCalls().empty());
     EXPECT_EQ(curId(), "1");
 }
 
@@ -366,9 +366,9 @@ TEST_F(GuideTest, StraightUpStopsAboveTheBoardTopEdge) {
         EXPECT_NEAR(dots[j]->getPositionX(), expect.x, 1e-3) << j;
         EXPECT_NEAR(dots[j]->getPositionY(), expect.y, 1e-3) << j;
         EXPECT_FLOAT_EQ(dots[j]->getScale(), 1.0f - (static_cast<float>(j + 1) / 40.0f) * 0.5f) << j;
-        EXPECT_EQ(dots[j]->frameName(), "fz_1.png") << "the current bubble's guide frame";
+        EXPECT_EQ(dots[j]->getFrameName(), "fz_1.png") << "the current bubble's guide frame";
     }
-    EXPECT_EQ(dots[0]->frameName(), "fz_1.png");
+    EXPECT_EQ(dots[0]->getFrameName(), "fz_1.png");
     EXPECT_FALSE(dots[0]->isVisible());
 }
 

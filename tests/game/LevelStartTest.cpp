@@ -27,7 +27,7 @@ std::string text(NewGameLayer* layer, const std::string& path) {
 
 float percent(NewGameLayer* layer, const std::string& path) {
     auto* bar = dynamic_cast<engine::LoadingBar*>(layer->findUi(path));
-    return bar != nullptr ? bar->percent() : -1.0f;
+    return bar != nullptr ? bar->getPercent() : -1.0f;
 }
 
 stItemInfo item(const std::string& id) {
@@ -75,7 +75,7 @@ TEST_F(LevelStartTest, TheSceneHasAPhysicsWorldAndOneLayerThatStartsInTheInitSta
     EXPECT_EQ(l->gameState, kStateInit);
     EXPECT_FALSE(l->findUi("bottom")->isVisible());
     EXPECT_FALSE(l->isTouchEnabled());
-    EXPECT_EQ(engine::Audio::instance().currentMusic(), "audio/Kivra2_storymode_bg.mp3");
+    EXPECT_EQ(engine::Audio::instance().getCurrentMusic(), "audio/Kivra2_storymode_bg.mp3");
 
     // The tutorial's target is inert outside the tutorial.
     auto* target = dynamic_cast<engine::Widget*>(l->findUi("newbie_node"));
@@ -115,18 +115,18 @@ TEST_F(LevelStartTest, TheStaticBodiesOfThePlayField) {
         EXPECT_EQ(body->getTag(), c.tag);
         ASSERT_EQ(body->getShapes().size(), 1u);
         engine::PhysicsShape* shape = body->getShapes().at(0);
-        EXPECT_EQ(shape->type(), c.shape);
+        EXPECT_EQ(shape->getType(), c.shape);
         EXPECT_EQ(shape->getCategoryBitmask(), c.mask);
         EXPECT_EQ(shape->getCollisionBitmask(), c.mask);
         EXPECT_EQ(shape->getContactTestBitmask(), 0x1);
-        EXPECT_EQ(shape->material().density, 1.0f);
-        EXPECT_EQ(shape->material().restitution, 1.0f);
-        EXPECT_EQ(shape->material().friction, 0.0f);
+        EXPECT_EQ(shape->getMaterial().density, 1.0f);
+        EXPECT_EQ(shape->getMaterial().restitution, 1.0f);
+        EXPECT_EQ(shape->getMaterial().friction, 0.0f);
         if (c.shape == engine::PhysicsShape::Type::Circle) {
-            EXPECT_FLOAT_EQ(shape->radius(), node->getContentSize().width / 2.0f);
+            EXPECT_FLOAT_EQ(shape->getRadius(), node->getContentSize().width / 2.0f);
         } else {
-            EXPECT_FLOAT_EQ(shape->size().width, node->getContentSize().width);
-            EXPECT_FLOAT_EQ(shape->size().height, node->getContentSize().height);
+            EXPECT_FLOAT_EQ(shape->getSize().width, node->getContentSize().width);
+            EXPECT_FLOAT_EQ(shape->getSize().height, node->getContentSize().height);
         }
     }
 
@@ -140,12 +140,12 @@ TEST_F(LevelStartTest, TheStaticBodiesOfThePlayField) {
     ASSERT_EQ(walls->getShapes().size(), 2u);
     std::vector<float> offsets;
     for (engine::PhysicsShape* shape : walls->getShapes()) {
-        EXPECT_FLOAT_EQ(shape->size().width, 10.0f);
-        EXPECT_FLOAT_EQ(shape->size().height, size.height * 2.0f);
+        EXPECT_FLOAT_EQ(shape->getSize().width, 10.0f);
+        EXPECT_FLOAT_EQ(shape->getSize().height, size.height * 2.0f);
         EXPECT_EQ(shape->getCategoryBitmask(), 0xF);
         EXPECT_EQ(shape->getCollisionBitmask(), 0xF);
         EXPECT_EQ(shape->getContactTestBitmask(), 0x1);
-        offsets.push_back(shape->offset().x);
+        offsets.push_back(shape->getOffset().x);
     }
     std::sort(offsets.begin(), offsets.end());
     EXPECT_FLOAT_EQ(offsets[0], -(size.width / 2.0f + 5.0f));
@@ -473,7 +473,7 @@ TEST_F(LevelStartTest, TheTimedMatchPlaysWithItsRecordsColoursAndRows) {
     EXPECT_FALSE(l->findUi("bubbles/top_line")->isVisible());
     EXPECT_EQ(text(l, "time_back/time_target_score"), "4321");
     EXPECT_EQ(text(l, "time_back/time_time"), std::to_string(static_cast<int>(record.time)));
-    EXPECT_EQ(engine::Audio::instance().currentMusic(), "audio/Kivra2_weck_bg.mp3");
+    EXPECT_EQ(engine::Audio::instance().getCurrentMusic(), "audio/Kivra2_weck_bg.mp3");
 
     // checkLimit never stops a colour in the timed match.
     l->checkLimit(l->timeColours[0]);
@@ -651,19 +651,19 @@ TEST_F(LevelStartTest, TheRoleAndItsPosesAreSetUp) {
     EXPECT_FALSE(l->roleSwapNode->isVisible());
     EXPECT_FALSE(l->roleHappyNode->isVisible());
     EXPECT_FALSE(l->roleWorryNode->isVisible());
-    EXPECT_EQ(l->roleTimeline->startFrame(), 0);
-    EXPECT_EQ(l->roleTimeline->endFrame(), 120);
+    EXPECT_EQ(l->roleTimeline->getStartFrame(), 0);
+    EXPECT_EQ(l->roleTimeline->getEndFrame(), 120);
     EXPECT_TRUE(l->roleTimeline->isLooping());
     EXPECT_EQ(l->partnerNode->getParent(), l->findUi("role_1"));
-    EXPECT_EQ(l->partnerTimeline->endFrame(), 140);
+    EXPECT_EQ(l->partnerTimeline->getEndFrame(), 140);
     EXPECT_FALSE(l->swapEffect->isVisible());
     EXPECT_FALSE(l->warningEffect->isVisible());
     EXPECT_EQ(l->warningEffect->getPosition(), Vec2(360.0f, 640.0f));
     EXPECT_FALSE(l->powerParticle->isVisible());
-    EXPECT_EQ(l->powerParticle->blendFunc().src, 0x304u);
-    EXPECT_EQ(l->powerParticle->blendFunc().dst, 0x301u);
+    EXPECT_EQ(l->powerParticle->getBlendFunc().src, 0x304u);
+    EXPECT_EQ(l->powerParticle->getBlendFunc().dst, 0x301u);
     EXPECT_EQ(l->powerEffect->getParent(), l->findUi("skill_frame_0"));
-    EXPECT_EQ(l->powerEffectTimeline->endFrame(), 100);
+    EXPECT_EQ(l->powerEffectTimeline->getEndFrame(), 100);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(LevelStateTest, TheIntroShowsTheTipAndTheTipEndMakesTheLevelReady) {
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->getLocalZOrder(), 101);
     EXPECT_EQ(tip->getPosition(), Vec2(360.0f, 640.0f));
-    EXPECT_EQ(tip->timeline()->startFrame(), 300) << "win type 3";
+    EXPECT_EQ(tip->timeline()->getStartFrame(), 300) << "win type 3";
     EXPECT_TRUE(layer->isTouchEnabled());
     EXPECT_EQ(effectsPlayed("audio/Kivra2_mubiaochuqian.mp3"), 1);
     EXPECT_EQ(layer->gameState, kStateIntro);
@@ -262,7 +262,7 @@ TEST_F(LevelStateTest, ThePraiseSoundFollowsTheCountOfBurstingAndFallingBubbles)
     Config::_isPlaySound = false;
     engine::Audio::instance().clearCalls();
     layer->checkGood(12);
-    EXPECT_TRUE(engine::Audio::instance().calls().empty());
+    EXPECT_TRUE(engine::Audio::instance().getCalls().empty());
 }
 
 TEST_F(LevelStateTest, RowsAboveTheViewAreHiddenAndTheTopRowsShown) {
@@ -433,7 +433,7 @@ TEST_F(LevelStateTest, AClearedBoardWinsThroughOverAndBonusTime) {
     EXPECT_EQ(layer->roleHappyNode->getParent(), role);
     EXPECT_TRUE(layer->roleHappyNode->isVisible());
     EXPECT_TRUE(layer->roleHappyTimeline->isLooping());
-    EXPECT_EQ(layer->partnerTimeline->startFrame(), 210);
+    EXPECT_EQ(layer->partnerTimeline->getStartFrame(), 210);
     bool shade = false;
     for (Node* child : layer->findUi("back")->getChildren()) {
         if (child->getOpacity() == 125) shade = true;

@@ -155,7 +155,7 @@ public:
 
     int soundCount(const std::string& file) const {
         int n = 0;
-        for (const auto& call : engine::Audio::instance().calls()) {
+        for (const auto& call : engine::Audio::instance().getCalls()) {
             if (call.file == file) ++n;
         }
         return n;

@@ -347,7 +347,7 @@ TEST_F(ShootingTest, TheTimedMatchInsertsRowsWhileTheTopRowIsRowZero) {
 
     // Bring the board's top edge down into view: the top row is row 0 again.
     const int rows = layer->logic->rowCount();
-    layer->boardNode->setPositionY(runner().winSize().height - 1.0f);
+    layer->boardNode->setPositionY(runner().getWinSize().height - 1.0f);
     frames(1);
     EXPECT_EQ(layer->logic->rowCount(), rows + 2);
     EXPECT_GT(layer->topRow, 0);
@@ -355,7 +355,7 @@ TEST_F(ShootingTest, TheTimedMatchInsertsRowsWhileTheTopRowIsRowZero) {
     // With the clock within 0.01 s of zero nothing is inserted.
     const int now = layer->logic->rowCount();
     layer->timeModeLeft = 0.005f;
-    layer->boardNode->setPositionY(runner().winSize().height - 1.0f);
+    layer->boardNode->setPositionY(runner().getWinSize().height - 1.0f);
     frames(1);
     EXPECT_EQ(layer->logic->rowCount(), now);
 }

@@ -160,7 +160,7 @@ TEST_F(UserTest, TickCountsSecondsAndIgnoresLongGaps) {
 
 TEST_F(UserTest, TickRunsEverySecondUntilTheProfileGoes) {
     auto& runner = engine::SceneRunner::instance();
-    auto& scheduler = runner.scheduler();
+    auto& scheduler = runner.getScheduler();
     EXPECT_TRUE(scheduler.isScheduled(User::kTickKey, user));
     user->setSeverStamp(1700000000);  // a loaded value is overwritten by the first tick
     for (int i = 0; i < 40; ++i) runner.step(0.025);

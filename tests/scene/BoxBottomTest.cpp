@@ -94,7 +94,7 @@ TEST_F(BoxBottomTest, OverviewCardsShowRangesStarsAndLocks) {
         EXPECT_EQ(visible(at(card, "lock")), !open);
         EXPECT_EQ(visible(at(card, "star")), open);
         EXPECT_EQ(widget(at(card, "btn"))->isEnabled(), open);
-        EXPECT_EQ(dynamic_cast<engine::Sprite*>(card)->frameName() == "stage_chapter_frame_0.png", !open);
+        EXPECT_EQ(dynamic_cast<engine::Sprite*>(card)->getFrameName() == "stage_chapter_frame_0.png", !open);
         if (open) {
             EXPECT_EQ(text(at(card, "count")), std::to_string(Config::getChaptersStar(c)) + "/" + std::to_string(3 * n));
         }
@@ -169,12 +169,12 @@ TEST_F(BoxBottomTest, JumpOpensTheChosenOrLastOpenChapterOnce) {
     for (const Case& c : {Case{0, 2}, Case{1, 1}}) {
         SCOPED_TRACE(c.chapter);
         BoxOverview* overview = show(BoxOverview::create());
-        engine::Scene* scene = runner().runningScene();
+        engine::Scene* scene = runner().getRunningScene();
         overview->gotoStage(nullptr, c.chapter);
         overview->gotoStage(nullptr, 2);  // a second tap while the mask closes
         EXPECT_EQ(count<BoxChange>(overview), 1);
         seconds(0.55);
-        ASSERT_NE(runner().runningScene(), scene);
+        ASSERT_NE(runner().getRunningScene(), scene);
         FormStage* map = find<FormStage>();
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->getChapter(), c.expected);

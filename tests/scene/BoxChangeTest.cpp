@@ -50,7 +50,7 @@ TEST_F(BoxChangeTest, MaskIsAnInvertedIrisOverABlackScreen) {
     EXPECT_FLOAT_EQ(clip->getAlphaThreshold(), 0.5f);
     EXPECT_EQ(clip->getLocalZOrder(), 1);
     EXPECT_EQ(clip->getPosition(), engine::Vec2(0, 0));
-    EXPECT_EQ(mask->getStencil()->frameName(), "back_mesh.png");
+    EXPECT_EQ(mask->getStencil()->getFrameName(), "back_mesh.png");
     EXPECT_EQ(mask->getStencil()->getPosition(), engine::Vec2(360, 640));
     // Neither open nor closed until asked: a hole of the picture's own size.
     EXPECT_FLOAT_EQ(mask->getStencil()->getScale(), 1.0f);
@@ -101,7 +101,7 @@ TEST_F(BoxChangeTest, SceneChangeReplacesAtTheDelayWithAnOpeningMaskAndLetsTouch
     button->addClickListener([&](engine::Ref*) { ++clicks; });
     screen->addChild(button);
 
-    engine::Scene* old = runner().runningScene();
+    engine::Scene* old = runner().getRunningScene();
     engine::Scene* next = nullptr;
     BoxChange::closeOver(screen, BoxChange::kSceneDelay, [&] {
         next = engine::Scene::create();
@@ -119,13 +119,13 @@ TEST_F(BoxChangeTest, SceneChangeReplacesAtTheDelayWithAnOpeningMaskAndLetsTouch
     EXPECT_EQ(next, nullptr);
     frames(1);
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(runner().pendingScene(), next);
+    EXPECT_EQ(runner().getPendingScene(), next);
     auto* opening = dynamic_cast<BoxChange*>(next->getChildren().back());
     ASSERT_NE(opening, nullptr);
     EXPECT_FLOAT_EQ(opening->getStencil()->getScale(), 0.0f);
-    EXPECT_EQ(runner().runningScene(), old);
+    EXPECT_EQ(runner().getRunningScene(), old);
     frames(1);
-    EXPECT_EQ(runner().runningScene(), next);
+    EXPECT_EQ(runner().getRunningScene(), next);
     // The opening mask takes its own 0.5 s, from the new scene's first frame on.
     frames(18);
     EXPECT_EQ(count<BoxChange>(next), 1);
@@ -139,7 +139,7 @@ TEST_F(BoxChangeTest, MissingStencilFrameFallsBackAndTheMaskStillWorks) {
     BoxChange* mask = BoxChange::create();
     ASSERT_NE(mask, nullptr);
     EXPECT_TRUE(log.contains("back_mesh.png"));
-    EXPECT_EQ(mask->getStencil()->frameName(), "error.png");
+    EXPECT_EQ(mask->getStencil()->getFrameName(), "error.png");
     screen->addChild(mask);
     mask->changeOut();
     frames(24);
@@ -158,7 +158,7 @@ TEST_F(BoxAniTest, ShowsTheLayoutAtThePositionAndStaysStillUntilPlayed) {
     ASSERT_NE(ani->getTimeline(), nullptr);
     frames(10);
     EXPECT_FALSE(ani->getTimeline()->isPlaying());
-    EXPECT_EQ(ani->getTimeline()->currentFrame(), 0);
+    EXPECT_EQ(ani->getTimeline()->getCurrentFrame(), 0);
 }
 
 TEST_F(BoxAniTest, LastFrameCallbackFiresEveryPassAndAnEmptyOneKeepsIt) {

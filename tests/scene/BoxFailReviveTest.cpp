@@ -32,7 +32,7 @@ protected:
     static int task(int n) { return settings().getInt("Task_" + std::to_string(n), 0); }
     static void setDiamonds(int n) { user()->addItemNum("dm", n - user()->getItemNum("dm")); }
     static bool played(const std::string& file) {
-        for (const auto& call : engine::Audio::instance().calls()) {
+        for (const auto& call : engine::Audio::instance().getCalls()) {
             if (call.file == file) return true;
         }
         return false;
@@ -42,7 +42,7 @@ protected:
     NewGameLayer* loseLevel(int stage) {
         engine::Scene* scene = NewGameLayer::createScene(1, stage, kGameStory);
         runner().run(scene);
-        if (runner().runningScene() != scene) runner().step(0.0);
+        if (runner().getRunningScene() != scene) runner().step(0.0);
         NewGameLayer* layer = find<NewGameLayer>();
         if (layer == nullptr) return nullptr;
         if (!framesUntil([layer] { return layer->gameState == kStateReady; }, 800)) return nullptr;
@@ -131,14 +131,14 @@ TEST_F(BoxFailReviveTest, FailBooksTheLevelAndSaves) {
 TEST_F(BoxFailReviveTest, ContinueReturnsToTheCurrentChapterMapOnce) {
     user()->setCurChapters(2);
     BoxFail* box = openOverLevel<BoxFail>();
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     seconds(1.0);
     tap(at(box->getBack(), "continue"));
     box->onRetryClick(nullptr);  // the other button while the mask closes
     EXPECT_EQ(count<BoxChange>(box), 1);
 
     seconds(0.525);
-    ASSERT_NE(runner().runningScene(), scene);
+    ASSERT_NE(runner().getRunningScene(), scene);
     FormStage* map = find<FormStage>();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getChapter(), 2);
@@ -149,15 +149,15 @@ TEST_F(BoxFailReviveTest, RestartOpensTheMapWithTheSameStageEntry) {
     user()->setCurChapters(1);
     user()->setCurStage(7);
     BoxFail* box = openOverLevel<BoxFail>();
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     box->onRetryClick(nullptr);
     // 0.52 s, not the 0.5 s of continue: the replacement is called in frame 21 and
     // applied at the start of frame 22.
     seconds(0.525);
-    EXPECT_EQ(runner().runningScene(), scene);
+    EXPECT_EQ(runner().getRunningScene(), scene);
     frames(1);
-    ASSERT_NE(runner().runningScene(), scene);
-    auto* map = dynamic_cast<FormStage*>(runner().runningScene()->getChildByTag(100));
+    ASSERT_NE(runner().getRunningScene(), scene);
+    auto* map = dynamic_cast<FormStage*>(runner().getRunningScene()->getChildByTag(100));
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getLocalZOrder(), 1);
     EXPECT_EQ(map->getChapter(), 1);

@@ -30,7 +30,7 @@ protected:
     }
     static std::string frameOf(engine::Node* node) {
         auto* sprite = dynamic_cast<engine::Sprite*>(node);
-        return sprite == nullptr ? "<no sprite>" : sprite->frameName();
+        return sprite == nullptr ? "<no sprite>" : sprite->getFrameName();
     }
 
     FormStage* map = nullptr;
@@ -53,7 +53,7 @@ TEST_F(BoxStageTest, ShowsTheStageAndThePricesOfItsItems) {
         engine::Node* button = at(back, "btn_" + std::to_string(slot));
         auto* b = dynamic_cast<engine::Button*>(button);
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->normalPicture().name, "gres/img/santu/" + Config::getItem(id).iconStr);
+        EXPECT_EQ(b->getNormalPicture().name, "gres/img/santu/" + Config::getItem(id).iconStr);
         if (id == "f") {
             EXPECT_TRUE(visible(at(button, "count")));
             EXPECT_EQ(text(at(button, "count")), "X2");
@@ -182,12 +182,12 @@ TEST_F(BoxStageTest, AcceptedStartOpensTheStoryLevelThroughTheMask) {
     tap(at(box->getBack(), "start"));
     ASSERT_TRUE(box->isStarted());
     box->onExitClick(nullptr);  // spent stamina goes on to the level
-    engine::Scene* mapScene = runner().runningScene();
+    engine::Scene* mapScene = runner().getRunningScene();
 
     seconds(1.6);  // flying stamina icon, closing frames, most of the mask
-    EXPECT_EQ(runner().runningScene(), mapScene);
+    EXPECT_EQ(runner().getRunningScene(), mapScene);
     seconds(0.5);
-    ASSERT_NE(runner().runningScene(), mapScene);
+    ASSERT_NE(runner().getRunningScene(), mapScene);
     NewGameLayer* level = find<NewGameLayer>();
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->levelInfo.id, 3);
@@ -207,7 +207,7 @@ TEST_F(BoxStageTest, ExitClosesTheDialogAndKeepsTheSelection) {
     EXPECT_EQ(user()->getRoleID(), 0);
     EXPECT_EQ(relaunch()->getRoleID(), 0);
     EXPECT_EQ(Config::_checkItem.size(), 1u);
-    EXPECT_EQ(runner().runningScene(), map->getParent());
+    EXPECT_EQ(runner().getRunningScene(), map->getParent());
 }
 
 TEST_F(BoxStageTest, VideoButtonFollowsTheAdvertState) {

@@ -28,7 +28,7 @@ protected:
             runner().step(1.0);
         }
     }
-    static int64_t now() { return engine::Clock::epochSeconds(); }
+    static int64_t now() { return engine::Clock::getEpochSeconds(); }
     static std::string shown(BoxTop* bar, const char* name) { return text(at(bar->getBack(), name)); }
 };
 

@@ -29,7 +29,7 @@ protected:
         return show(BoxWin::create(mode));
     }
     static int task(int n) { return settings().getInt("Task_" + std::to_string(n), 0); }
-    static bool scheduled(BoxWin* box) { return runner().scheduler().isScheduled(BoxWin::kCoinTickKey, box); }
+    static bool scheduled(BoxWin* box) { return runner().getScheduler().isScheduled(BoxWin::kCoinTickKey, box); }
 };
 
 TEST_F(BoxWinTest, CoinsAreCreditedAtOnceAndCountDownAfterTheStars) {
@@ -221,7 +221,7 @@ TEST_F(BoxWinTest, NoUsableSkillValueGivesNoCoins) {
 
 TEST_F(BoxWinTest, ContinueReturnsToTheCurrentChapterMapOnce) {
     BoxWin* box = openWin(0, 33, 100, 1);
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     seconds(1.0);
     tap(at(box->getBack(), "continue"));
     box->onContinueClick(nullptr, 0);  // a second tap while the mask closes
@@ -229,9 +229,9 @@ TEST_F(BoxWinTest, ContinueReturnsToTheCurrentChapterMapOnce) {
     EXPECT_TRUE(box->isLeaving());
 
     seconds(0.475);
-    EXPECT_EQ(runner().runningScene(), scene);
+    EXPECT_EQ(runner().getRunningScene(), scene);
     seconds(0.05);
-    ASSERT_NE(runner().runningScene(), scene);
+    ASSERT_NE(runner().getRunningScene(), scene);
     FormStage* map = find<FormStage>();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getChapter(), 2);

@@ -16,7 +16,7 @@ protected:
     ComicScene* openComic() {
         engine::Scene* scene = ComicScene::createScene();
         runner().run(scene);
-        if (runner().runningScene() != scene) runner().step(0.0);
+        if (runner().getRunningScene() != scene) runner().step(0.0);
         return find<ComicScene>();
     }
     static void tapPage(ComicScene* comic, int page) { tap(comic->getPage(page)->getChildByName("itemBack")); }
@@ -34,8 +34,8 @@ TEST_F(ComicSceneTest, PagesPlayInTurnAndTheMapOfTheCurrentChapterOpensAfterTheL
     EXPECT_EQ(comic->shownPages(), 1);
     engine::Timeline* first = comic->getTimeline(1);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->startFrame(), 0);
-    EXPECT_EQ(first->endFrame(), 520);
+    EXPECT_EQ(first->getStartFrame(), 0);
+    EXPECT_EQ(first->getEndFrame(), 520);
     EXPECT_FALSE(first->isLooping());
 
     // 520 frames at 60 per second: page 2 starts when page 1 reaches its last frame.
@@ -43,20 +43,20 @@ TEST_F(ComicSceneTest, PagesPlayInTurnAndTheMapOfTheCurrentChapterOpensAfterTheL
     EXPECT_EQ(comic->shownPages(), 1);
     frames(1);
     ASSERT_EQ(comic->shownPages(), 2);
-    EXPECT_EQ(comic->getTimeline(1)->currentFrame(), 520);
+    EXPECT_EQ(comic->getTimeline(1)->getCurrentFrame(), 520);
     // The new page is over the one before, which stays.
     EXPECT_EQ(comic->getChildren().back(), comic->getPage(2));
     EXPECT_EQ(comic->getPage(1)->getParent(), comic);
 
     ASSERT_TRUE(until([&] { return comic->shownPages() == 3; }, 400));
-    EXPECT_EQ(comic->getTimeline(2)->currentFrame(), 500);
+    EXPECT_EQ(comic->getTimeline(2)->getCurrentFrame(), 500);
     EXPECT_EQ(comic->getChildrenCount(), 3u);
 
-    ASSERT_TRUE(until([] { return runner().pendingScene() != nullptr; }, 200));
-    EXPECT_EQ(comic->getTimeline(3)->currentFrame(), 280);
+    ASSERT_TRUE(until([] { return runner().getPendingScene() != nullptr; }, 200));
+    EXPECT_EQ(comic->getTimeline(3)->getCurrentFrame(), 280);
     // An opening mask only: none closed over the comic.
     EXPECT_EQ(count<BoxChange>(comic), 0);
-    engine::Scene* next = runner().pendingScene();
+    engine::Scene* next = runner().getPendingScene();
     FormStage* map = find<FormStage>(next);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getChapter(), 1);
@@ -64,7 +64,7 @@ TEST_F(ComicSceneTest, PagesPlayInTurnAndTheMapOfTheCurrentChapterOpensAfterTheL
     ASSERT_NE(opening, nullptr);
     EXPECT_FLOAT_EQ(opening->getStencil()->getScale(), 0.0f);
     frames(1);
-    EXPECT_EQ(runner().runningScene(), next);
+    EXPECT_EQ(runner().getRunningScene(), next);
 }
 
 TEST_F(ComicSceneTest, TapSkipsToTheTailOnlyBetweenTheFirstFramesAndTheTail) {
@@ -72,20 +72,20 @@ TEST_F(ComicSceneTest, TapSkipsToTheTailOnlyBetweenTheFirstFramesAndTheTail) {
     engine::Timeline* page1 = comic->getTimeline(1);
 
     tapPage(comic, 1);  // frame 0
-    EXPECT_EQ(page1->currentFrame(), 0);
+    EXPECT_EQ(page1->getCurrentFrame(), 0);
     frames(1);
-    ASSERT_EQ(page1->currentFrame(), 1);
+    ASSERT_EQ(page1->getCurrentFrame(), 1);
     tapPage(comic, 1);
-    EXPECT_EQ(page1->currentFrame(), 1);
+    EXPECT_EQ(page1->getCurrentFrame(), 1);
 
     frames(99);  // frame 150
-    ASSERT_EQ(page1->currentFrame(), 150);
+    ASSERT_EQ(page1->getCurrentFrame(), 150);
     tapPage(comic, 1);
-    EXPECT_EQ(page1->currentFrame(), 400);
-    EXPECT_EQ(page1->endFrame(), 520);
+    EXPECT_EQ(page1->getCurrentFrame(), 400);
+    EXPECT_EQ(page1->getEndFrame(), 520);
     frames(10);
     tapPage(comic, 1);  // during the tail
-    EXPECT_EQ(page1->currentFrame(), 415);
+    EXPECT_EQ(page1->getCurrentFrame(), 415);
     // The tail's end starts page 2: 120 frames.
     frames(69);
     EXPECT_EQ(comic->shownPages(), 1);
@@ -96,16 +96,16 @@ TEST_F(ComicSceneTest, TapSkipsToTheTailOnlyBetweenTheFirstFramesAndTheTail) {
     // tail's 80 frames have played.
     ASSERT_TRUE(until([&] { return comic->shownPages() == 3; }, 400));
     engine::Timeline* page3 = comic->getTimeline(3);
-    ASSERT_TRUE(until([&] { return page3->currentFrame() >= 198; }, 200));
-    ASSERT_EQ(page3->currentFrame(), 198);
+    ASSERT_TRUE(until([&] { return page3->getCurrentFrame() >= 198; }, 200));
+    ASSERT_EQ(page3->getCurrentFrame(), 198);
     tapPage(comic, 3);
-    EXPECT_EQ(page3->currentFrame(), 200);
-    EXPECT_EQ(page3->endFrame(), 280);
+    EXPECT_EQ(page3->getCurrentFrame(), 200);
+    EXPECT_EQ(page3->getEndFrame(), 280);
     frames(53);
-    EXPECT_EQ(runner().pendingScene(), nullptr);
+    EXPECT_EQ(runner().getPendingScene(), nullptr);
     frames(1);
-    ASSERT_NE(runner().pendingScene(), nullptr);
-    EXPECT_NE(find<FormStage>(runner().pendingScene()), nullptr);
+    ASSERT_NE(runner().getPendingScene(), nullptr);
+    EXPECT_NE(find<FormStage>(runner().getPendingScene()), nullptr);
 }
 
 TEST_F(ComicSceneTest, TapsReachOnlyTheTopPage) {
@@ -115,8 +115,8 @@ TEST_F(ComicSceneTest, TapsReachOnlyTheTopPage) {
     frames(100);  // page 2 at frame 150
     // Page 1 stands on its last frame under page 2; the tap is page 2's.
     tap(comic->getPage(2)->getChildByName("itemBack"));
-    EXPECT_EQ(comic->getTimeline(2)->currentFrame(), 400);
-    EXPECT_EQ(comic->getTimeline(1)->currentFrame(), 520);
+    EXPECT_EQ(comic->getTimeline(2)->getCurrentFrame(), 400);
+    EXPECT_EQ(comic->getTimeline(1)->getCurrentFrame(), 520);
     EXPECT_EQ(comic->shownPages(), 2);
 }
 

@@ -47,7 +47,7 @@ protected:
         return static_cast<int>(engine::Audio::instance().callsOf(kind).size());
     }
     // The scene waiting to replace the running one, and its children.
-    static engine::Scene* pending() { return runner().pendingScene(); }
+    static engine::Scene* pending() { return runner().getPendingScene(); }
 };
 
 class FormMenuTest : public MenuTestBase {
@@ -58,21 +58,21 @@ protected:
 
 TEST_F(FormMenuTest, CreationPlaysTheMusicAndTheTitleAnimation) {
     FormMenu* menu = openMenu();
-    EXPECT_EQ(engine::Audio::instance().currentMusic(), kMusic);
+    EXPECT_EQ(engine::Audio::instance().getCurrentMusic(), kMusic);
     EXPECT_TRUE(engine::Audio::instance().isMusicPlaying());
     EXPECT_TRUE(engine::Audio::instance().musicLoops());
 
     engine::Timeline* title = menu->getTimeline();
     ASSERT_NE(title, nullptr);
     EXPECT_FALSE(title->isLooping());
-    EXPECT_EQ(title->endFrame(), 100);
+    EXPECT_EQ(title->getEndFrame(), 100);
     frames(70);  // past frame 100 at 60 frames per second
     EXPECT_TRUE(title->isLooping());
-    EXPECT_EQ(title->startFrame(), 100);
-    EXPECT_EQ(title->endFrame(), 300);
+    EXPECT_EQ(title->getStartFrame(), 100);
+    EXPECT_EQ(title->getEndFrame(), 300);
     frames(200);  // more than one pass of the loop
     EXPECT_TRUE(title->isLooping());
-    EXPECT_GE(title->currentFrame(), 100);
+    EXPECT_GE(title->getCurrentFrame(), 100);
 
     // Sound off: no music.
     engine::Audio::instance().reset();
@@ -223,7 +223,7 @@ TEST_F(SoundSettingTest, SwitchStoresTheSoundAndPausesOrRestartsTheMusic) {
     EXPECT_EQ(clicks(), 1);  // the state before the switch decides
     EXPECT_FALSE(settings().getBool("Sound", true));
     EXPECT_FALSE(Config::_isPlaySound);
-    EXPECT_EQ(engine::Audio::instance().musicState(), engine::MusicState::Paused);
+    EXPECT_EQ(engine::Audio::instance().getMusicState(), engine::MusicState::Paused);
     EXPECT_TRUE(engine::Audio::instance().effectsPaused());
     frames(8);  // 0.2 s
     EXPECT_FLOAT_EQ(knob(panel)->getPositionX(), x + q);
@@ -232,7 +232,7 @@ TEST_F(SoundSettingTest, SwitchStoresTheSoundAndPausesOrRestartsTheMusic) {
     EXPECT_EQ(clicks(), 1);
     EXPECT_TRUE(settings().getBool("Sound", false));
     EXPECT_TRUE(Config::_isPlaySound);
-    EXPECT_EQ(engine::Audio::instance().currentMusic(), kMusic);
+    EXPECT_EQ(engine::Audio::instance().getCurrentMusic(), kMusic);
     EXPECT_TRUE(engine::Audio::instance().isMusicPlaying());
     EXPECT_TRUE(engine::Audio::instance().musicLoops());
     frames(8);
@@ -288,7 +288,7 @@ TEST_F(SoundSettingTest, AccountRowAndLogoutBackToANewMenuAtOnce) {
         EXPECT_NE(find<FormMenu>(next), nullptr);
         EXPECT_EQ(count<BoxChange>(next), 0);
         frames(1);
-        EXPECT_EQ(runner().runningScene(), next);
+        EXPECT_EQ(runner().getRunningScene(), next);
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(FormStageTest, FirstStageIsOpenWithoutStarsAndGoalIconsFollowTheCategory)
         ASSERT_NE(mode, nullptr);
         EXPECT_TRUE(mode->isVisible());
         const int winType = Config::getLevel(chapter.stages[j]).winType;
-        EXPECT_EQ(mode->frameName(), winType == 1 ? "" : "btn_" + std::to_string(winType) + ".png") << j;
+        EXPECT_EQ(mode->getFrameName(), winType == 1 ? "" : "btn_" + std::to_string(winType) + ".png") << j;
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(FormStageTest, MarkerSitsOnTheCurrentStageOrOnTheFirst) {
         EXPECT_FLOAT_EQ(pointer->getPositionY(), w.y + 100.0f);
         auto* particle = find<engine::ParticleSystem>(back(map));
         ASSERT_NE(particle, nullptr);
-        EXPECT_EQ(particle->positionType(), engine::ParticlePositionType::Relative);
+        EXPECT_EQ(particle->getPositionType(), engine::ParticlePositionType::Relative);
         EXPECT_FLOAT_EQ(particle->getPositionY(), w.y + 10.0f);
         // The pointer bounces by 30 and back in 1.2 s.
         seconds(0.6);
@@ -146,16 +146,16 @@ TEST_F(FormStageTest, ArrowsAreHiddenAtTheEnds) {
 
 TEST_F(FormStageTest, ArrowOpensTheNeighbouringMapOnceThroughTheMask) {
     FormStage* map = openMap(3);
-    engine::Scene* old = runner().runningScene();
+    engine::Scene* old = runner().getRunningScene();
     map->switchChapter(nullptr, 1);
     map->switchChapter(nullptr, 1);  // a second tap while the mask closes
     EXPECT_EQ(count<BoxChange>(map), 1);
 
     // 0.52 s: the replacement is called in frame 21 and applied at the start of frame 22.
     seconds(0.525);
-    EXPECT_EQ(runner().runningScene(), old);
+    EXPECT_EQ(runner().getRunningScene(), old);
     frames(1);
-    ASSERT_NE(runner().runningScene(), old);
+    ASSERT_NE(runner().getRunningScene(), old);
     FormStage* next = find<FormStage>();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->getChapter(), 4);
@@ -175,12 +175,12 @@ TEST_F(FormStageTest, ArrowAtTheLimitDoesNothing) {
     for (const Case& c : {Case{1, 0}, Case{6, 1}}) {
         SCOPED_TRACE(c.chapter);
         FormStage* map = openMap(c.chapter);
-        engine::Scene* scene = runner().runningScene();
+        engine::Scene* scene = runner().getRunningScene();
         map->switchChapter(nullptr, c.dir);
         EXPECT_FALSE(map->isChanging());
         EXPECT_EQ(count<BoxChange>(map), 0);
         seconds(1.0);
-        EXPECT_EQ(runner().runningScene(), scene);
+        EXPECT_EQ(runner().getRunningScene(), scene);
     }
 }
 
@@ -214,13 +214,13 @@ TEST_F(FormStageTest, OpeningStoresStagesPassedAndEndsTheCompensationOffer) {
 
 TEST_F(FormStageTest, OpeningPlaysTheChapterMusicAndTheMapAnimation) {
     openMap(1);
-    EXPECT_EQ(engine::Audio::instance().currentMusic(), "audio/Kivra2_" + Config::getChapters(1).musicStr);
+    EXPECT_EQ(engine::Audio::instance().getCurrentMusic(), "audio/Kivra2_" + Config::getChapters(1).musicStr);
     EXPECT_TRUE(engine::Audio::instance().musicLoops());
 
     Config::_isPlaySound = false;
     engine::Audio::instance().reset();
     openMap(2);
-    EXPECT_EQ(engine::Audio::instance().currentMusic(), "");
+    EXPECT_EQ(engine::Audio::instance().getCurrentMusic(), "");
 }
 
 TEST_F(FormStageTest, AdvertStateShowsAndHidesTheVideoButton) {

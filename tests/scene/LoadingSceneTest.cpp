@@ -45,7 +45,7 @@ protected:
     }
 
     void expectNoErrors() const {
-        for (const engine::LogLine& line : log.lines()) {
+        for (const engine::LogLine& line : log.getLines()) {
             EXPECT_NE(line.level, engine::LogLevel::Error) << "[" << line.tag << "] " << line.message;
         }
     }
@@ -66,7 +66,7 @@ TEST_F(LoadingSceneTest, CreationRunsTheLoadingSequenceAndRequestsEverySheet) {
 
     EXPECT_EQ(layer->sheetNames(), contentsheets::names());
     EXPECT_EQ(layer->queuedTasks(), 0u);
-    EXPECT_EQ(engine::TextureCache::instance().pendingAsync(), 23u);
+    EXPECT_EQ(engine::TextureCache::instance().getPendingAsyncCount(), 23u);
     EXPECT_EQ(layer->completedCount(), 0);
 
     // One of the three layouts, looping its "ani".
@@ -113,7 +113,7 @@ TEST_F(LoadingSceneTest, EachLayoutIsChosenByTheClockSeed) {
 TEST_F(LoadingSceneTest, HandsOverToTheMenuOnce102SecondsAfterTheLastTexture) {
     LoadingScene* layer = launch();
     ASSERT_NE(layer, nullptr);
-    engine::Scene* loading = runner().runningScene();
+    engine::Scene* loading = runner().getRunningScene();
     frames(1);  // every completion
     ASSERT_TRUE(layer->isHandingOver());
     // A completion after the hand-over has started starts nothing more.
@@ -127,9 +127,9 @@ TEST_F(LoadingSceneTest, HandsOverToTheMenuOnce102SecondsAfterTheLastTexture) {
     EXPECT_FLOAT_EQ(dynamic_cast<BoxChange*>(layer->getChildren().back())->getStencil()->getScale(), 3.0f);
 
     frames(25);  // 1.0 s
-    EXPECT_EQ(runner().pendingScene(), nullptr);
+    EXPECT_EQ(runner().getPendingScene(), nullptr);
     frames(1);  // 1.02 s: the menu scene, with an opening mask as its last child
-    engine::Scene* menu = runner().pendingScene();
+    engine::Scene* menu = runner().getPendingScene();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->getChildrenCount(), 2u);
     EXPECT_NE(dynamic_cast<FormMenu*>(menu->getChildren().at(0)), nullptr);
@@ -140,11 +140,11 @@ TEST_F(LoadingSceneTest, HandsOverToTheMenuOnce102SecondsAfterTheLastTexture) {
 
     engine::RefPtr<engine::Scene> keep(loading);
     frames(1);
-    EXPECT_EQ(runner().runningScene(), menu);
+    EXPECT_EQ(runner().getRunningScene(), menu);
     EXPECT_FALSE(loading->isRunning());
     frames(60);
-    EXPECT_EQ(runner().runningScene(), menu);
-    EXPECT_EQ(runner().pendingScene(), nullptr);
+    EXPECT_EQ(runner().getRunningScene(), menu);
+    EXPECT_EQ(runner().getPendingScene(), nullptr);
     expectNoErrors();
 }
 
@@ -158,8 +158,8 @@ TEST_F(LoadingSceneTest, TexturesDecodedOnTheWorkerCompleteInTheFrameLoop) {
     EXPECT_EQ(layer->completedCount(), 23);
     EXPECT_TRUE(engine::SpriteFrameCache::instance().has("back_mesh.png"));
     frames(52);
-    ASSERT_NE(runner().runningScene(), nullptr);
-    EXPECT_NE(dynamic_cast<FormMenu*>(runner().runningScene()->getChildren().front()), nullptr);
+    ASSERT_NE(runner().getRunningScene(), nullptr);
+    EXPECT_NE(dynamic_cast<FormMenu*>(runner().getRunningScene()->getChildren().front()), nullptr);
     expectNoErrors();
 }
 
@@ -182,7 +182,7 @@ TEST_F(LoadingSceneTest, FailedTextureIsCountedAndItsSheetSkipped) {
     EXPECT_TRUE(engine::SpriteFrameCache::instance().has("back_mesh.png"));
 
     frames(52);
-    EXPECT_NE(dynamic_cast<FormMenu*>(runner().runningScene()->getChildren().front()), nullptr);
+    EXPECT_NE(dynamic_cast<FormMenu*>(runner().getRunningScene()->getChildren().front()), nullptr);
 }
 
 TEST_F(LoadingSceneTest, NoTextureAtAllStillReachesTheMenu) {
@@ -193,7 +193,7 @@ TEST_F(LoadingSceneTest, NoTextureAtAllStillReachesTheMenu) {
     EXPECT_TRUE(layer->isHandingOver());
     // The mask's stencil falls back to "error.png" (a picture beside the sheets).
     frames(53);
-    engine::Scene* scene = runner().runningScene();
+    engine::Scene* scene = runner().getRunningScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(dynamic_cast<FormMenu*>(scene->getChildren().front()), nullptr);
     EXPECT_TRUE(log.contains("back_mesh.png"));

@@ -29,7 +29,7 @@ std::string contentBytes(const std::string& rel) { return TempDir::readFile(mapt
 class InviteTest : public storetest::StoreTest {
 protected:
     void TearDown() override {
-        engine::HttpClient::getInstance().shutdown();
+        engine::HttpClient::instance().shutdown();
         storetest::StoreTest::TearDown();
     }
 
@@ -70,7 +70,7 @@ protected:
     }
     static std::string boxFrame(BoxFaceBookInvite* box) {
         auto* button = dynamic_cast<engine::Button*>(node(box, "itemBack/callectBtn"));
-        return button == nullptr ? "" : button->normalPicture().name;
+        return button == nullptr ? "" : button->getNormalPicture().name;
     }
     static float percent(BoxFaceBookInvite* box) {
         auto* bar = dynamic_cast<engine::LoadingBar*>(node(box, "itemBack/probar/loadingBar"));
@@ -85,14 +85,14 @@ protected:
         if (cell == nullptr) return out;
         for (engine::Node* child : cell->getChildren()) {
             auto* sprite = dynamic_cast<engine::Sprite*>(child);
-            if (sprite != nullptr && sprite->getTexture() != nullptr && sprite->getTexture()->path().empty()) {
+            if (sprite != nullptr && sprite->getTexture() != nullptr && sprite->getTexture()->getPath().empty()) {
                 out.push_back(sprite);
             }
         }
         return out;
     }
     static size_t pictureListeners() {
-        return runner().events().listenerCount(BoxFaceBookInvite::kPictureEvent);
+        return runner().getEventDispatcher().listenerCount(BoxFaceBookInvite::kPictureEvent);
     }
 
     LoopbackHttpServer server;
@@ -148,7 +148,7 @@ TEST_F(InviteTest, PreviewListsTheTierRewardsUpwards) {
     EXPECT_EQ(cells, expected);
     auto* icon = dynamic_cast<engine::ImageView*>(at(mess, "rewardcell/rewardtype"));
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->picture().name, Config::getItem("dm").iconStr);
+    EXPECT_EQ(icon->getPicture().name, Config::getItem("dm").iconStr);
 }
 
 TEST_F(InviteTest, ClaimGrantsTheTierOnceSavesItAndMovesOn) {
@@ -271,7 +271,7 @@ TEST_F(InviteTest, InviteButtonsAskThePlatformWhichReportsTheInvitedFriends) {
     // The last cell of the list invites too.
     engine::ListView* friends = list(box);
     ASSERT_NE(friends, nullptr);
-    ASSERT_EQ(friends->itemCount(), 3u);
+    ASSERT_EQ(friends->getItemCount(), 3u);
     tap(at(friends->getItem(2), "askBtn"));
     EXPECT_EQ(standIn_.callsTo("showSDKMess").size(), 2u);
     // A friend's own cell asks nothing.
@@ -291,7 +291,7 @@ TEST_F(InviteTest, FriendCellsReceiveTheirPicturesInTurn) {
     engine::ListView* friends = list(box);
     ASSERT_NE(friends, nullptr);
     std::vector<std::string> names;
-    for (size_t i = 0; i < friends->itemCount(); ++i) names.push_back(friends->getItem(i)->getName());
+    for (size_t i = 0; i < friends->getItemCount(); ++i) names.push_back(friends->getItem(i)->getName());
     EXPECT_EQ(names, (std::vector<std::string>{"cell1", "cell2", "cell3", "cell"}));
 
     // One download every 0.1 s after the first second: at about 1.1, 1.2 and 1.3 s.
@@ -304,14 +304,14 @@ TEST_F(InviteTest, FriendCellsReceiveTheirPicturesInTurn) {
     seconds(1.0);
     EXPECT_EQ(box->getAvatarCount(), 3);
 
-    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::getInstance().getPendingCount() == 0; }));
+    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::instance().getPendingCount() == 0; }));
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(server.hits("/f/" + std::to_string(k) + ".png"), 1);
     const auto one = pictures(friends->getItemByName("cell1"));
     const auto two = pictures(friends->getItemByName("cell2"));
     ASSERT_EQ(one.size(), 1u);
     ASSERT_EQ(two.size(), 1u);
-    EXPECT_EQ(one[0]->getTexture()->width(), 96);
-    EXPECT_EQ(two[0]->getTexture()->width(), 32);
+    EXPECT_EQ(one[0]->getTexture()->getWidth(), 96);
+    EXPECT_EQ(two[0]->getTexture()->getWidth(), 32);
     EXPECT_EQ(one[0]->getPosition(), at(friends->getItemByName("cell1"), "head")->getPosition());
     EXPECT_TRUE(pictures(friends->getItemByName("cell3")).empty());
     EXPECT_TRUE(pictures(friends->getItem(3)).empty());
@@ -321,9 +321,9 @@ TEST_F(InviteTest, WithoutFriendsOnlyTheInviteCellAndNoDownload) {
     BoxFaceBookInvite* box = show(BoxFaceBookInvite::create());
     seconds(2.0);
     ASSERT_NE(list(box), nullptr);
-    EXPECT_EQ(list(box)->itemCount(), 1u);
+    EXPECT_EQ(list(box)->getItemCount(), 1u);
     EXPECT_EQ(box->getAvatarCount(), 0);
-    EXPECT_EQ(engine::HttpClient::getInstance().getPendingCount(), 0u);
+    EXPECT_EQ(engine::HttpClient::instance().getPendingCount(), 0u);
 }
 
 TEST_F(InviteTest, PicturesArrivingAfterTheDialogIsGoneTouchNothing) {
@@ -357,7 +357,7 @@ TEST_F(InviteTest, PicturesArrivingAfterTheDialogIsGoneTouchNothing) {
     EXPECT_EQ(pictureListeners(), 0u);
     server.open("2");
 
-    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::getInstance().getPendingCount() == 0; }));
+    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::instance().getPendingCount() == 0; }));
     frames(2);
 }
 

@@ -202,7 +202,7 @@ public:
     // The first node of the class below `from` (the running scene), depth-first, itself included.
     template <class T>
     static T* find(engine::Node* from = nullptr) {
-        if (from == nullptr) from = runner().runningScene();
+        if (from == nullptr) from = runner().getRunningScene();
         if (from == nullptr) return nullptr;
         if (auto* hit = dynamic_cast<T*>(from)) return hit;
         for (engine::Node* child : from->getChildren()) {

@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         // Every node and frame the screens look up is in the content: nothing is logged as
         // an error unless the test expects it.
-        for (const engine::LogLine& line : log.lines()) {
+        for (const engine::LogLine& line : log.getLines()) {
             if (line.level != engine::LogLevel::Error) continue;
             bool allowed = false;
             for (const std::string& part : allowedErrors_) allowed = allowed || line.message.find(part) != std::string::npos;
@@ -58,7 +58,7 @@ protected:
         if (node != nullptr) scene->addChild(node);
         runner().run(scene);
         // A scene already running is replaced at the next frame: apply it now.
-        if (runner().runningScene() != scene) runner().step(0.0);
+        if (runner().getRunningScene() != scene) runner().step(0.0);
         return node;
     }
 

@@ -45,7 +45,7 @@ public:
         if (auto* info = dynamic_cast<SDKInfo*>(object)) {
             return name + " type=" + std::to_string(info->type) + " data=" + info->data;
         }
-        if (auto* boxed = dynamic_cast<engine::Integer*>(object)) return name + " int=" + std::to_string(boxed->value());
+        if (auto* boxed = dynamic_cast<engine::Integer*>(object)) return name + " int=" + std::to_string(boxed->getValue());
         return name + " other";
     }
     std::vector<std::string> lines;

@@ -76,7 +76,7 @@ class FiniteTimeAction : public Action {
 public:
     float getDuration() const { return duration_; }
     // Not positive means: ends at once, changes nothing.
-    Ticks durationTicks() const { return ticks_; }
+    Ticks getDurationTicks() const { return ticks_; }
 
 protected:
     void setDuration(float seconds);
@@ -101,7 +101,7 @@ public:
     void startWithTarget(Node* target) override;
     Ticks advance(Ticks ticks) override;
     virtual void update(float progress);
-    Ticks elapsedTicks() const { return elapsed_; }
+    Ticks getElapsedTicks() const { return elapsed_; }
 
 protected:
     Ticks elapsed_ = 0;

@@ -36,12 +36,12 @@ public:
     void preload(const std::string& file);
 
     bool isMusicPlaying();
-    MusicState musicState();
+    MusicState getMusicState();
     bool musicLoops();
-    std::string currentMusic();
+    std::string getCurrentMusic();
     bool effectsPaused();
 
-    const std::vector<AudioCall>& calls();
+    const std::vector<AudioCall>& getCalls();
     std::vector<AudioCall> callsOf(AudioCallKind kind);
     void clearCalls();
     void reset();  // calls and music state

@@ -17,7 +17,7 @@ public:
     };
 
     static TimeOfDay now();
-    static int64_t epochSeconds();
+    static int64_t getEpochSeconds();
     static void setFixed(int64_t seconds, int64_t micros = 0);
     static void advance(double seconds);  // moves a fixed clock; no effect on the system clock
     static void useSystem();
@@ -26,8 +26,8 @@ public:
     // Offset of the local calendar from UTC, in seconds (the system's unless set).
     static void setUtcOffset(int seconds);
     static void useSystemUtcOffset();
-    static int utcOffset();
-    // Local calendar date of an epoch time, using utcOffset().
+    static int getUtcOffset();
+    // Local calendar date of an epoch time, using getUtcOffset().
     static CalendarDate localCalendar(int64_t epochSeconds);
 };
 

@@ -34,7 +34,7 @@ public:
 
     explicit Event(Type type) : type_(type) {}
     virtual ~Event() = default;
-    Type type() const { return type_; }
+    Type getType() const { return type_; }
     // Ends the dispatch after the current listener.
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
@@ -47,8 +47,8 @@ private:
 class EventCustom : public Event {
 public:
     EventCustom(const std::string& name, void* userData) : Event(Type::Custom), name_(name), userData_(userData) {}
-    const std::string& name() const { return name_; }
-    void* userData() const { return userData_; }
+    const std::string& getName() const { return name_; }
+    void* getUserData() const { return userData_; }
     void setUserData(void* data) { userData_ = data; }
 
 private:
@@ -58,13 +58,13 @@ private:
 
 class EventListener : public Ref {
 public:
-    const std::string& listenerId() const { return id_; }
+    const std::string& getListenerId() const { return id_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
     bool isRegistered() const { return registered_; }
     // Scene-graph listeners: the node; fixed-priority ones: nullptr.
-    Node* sceneGraphNode() const { return node_; }
-    int fixedPriority() const { return priority_; }
+    Node* getSceneGraphNode() const { return node_; }
+    int getFixedPriority() const { return priority_; }
     bool isPaused() const { return paused_; }
 
 protected:
@@ -85,7 +85,7 @@ class EventListenerCustom : public EventListener {
 public:
     using Callback = std::function<void(EventCustom*)>;
     static EventListenerCustom* create(const std::string& eventName, Callback callback);
-    const std::string& eventName() const { return listenerId(); }
+    const std::string& getEventName() const { return getListenerId(); }
     void invoke(EventCustom* event) const;
 
 private:
@@ -134,7 +134,7 @@ public:
     // Refused (logged) from inside a touch handler.
     void dispatchTouch(TouchPhase phase, const Vec2& location);
     // The touch that is down, or nullptr.
-    Touch* currentTouch() const;
+    Touch* getCurrentTouch() const;
     // Forgets the touch that is down without calling anyone (tests, reset).
     void clearTouch();
 

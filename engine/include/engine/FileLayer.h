@@ -12,13 +12,13 @@ public:
     static FileLayer& instance();
 
     void setRoot(const std::string& root);
-    const std::string& root();
+    const std::string& getRoot();
     // Appended after the existing ones unless front is set; relative paths are under the
     // root, absolute ones used as they are. A path already listed is not added again.
     void addSearchPath(const std::string& path, bool front = false);
-    const std::vector<std::string>& searchPaths();
+    const std::vector<std::string>& getSearchPaths();
     void setResourceKey(const std::string& key);
-    const std::string& resourceKey();
+    const std::string& getResourceKey();
 
     // Lookup: the root itself, then each search path. "" when absent, not a regular file,
     // empty, or escaping the root with "..". An absolute path is taken as it is.

@@ -1,5 +1,6 @@
 #pragma once
 // Forward declarations of the engine's classes, for headers that only name them.
+// Include the class's own header where its members are used.
 namespace engine {
 
 class Action;
@@ -9,6 +10,7 @@ class ClippingNode;
 class ColorLayer;
 class Event;
 class EventCustom;
+class EventListener;
 class EventListenerCustom;
 class Image;
 class ImageView;
@@ -21,6 +23,7 @@ class Node;
 class Panel;
 class ParticleSystem;
 class PhysicsBody;
+class PhysicsContact;
 class PhysicsShape;
 class PhysicsWorld;
 class PolygonNode;
@@ -30,9 +33,19 @@ class SceneRunner;
 class ScrollView;
 class Sprite;
 class SpriteFrame;
+class Texture2D;
 class Timeline;
 class Touch;
 class TouchListener;
 class Widget;
+
+struct Rect;
+struct Size;
+struct Vec2;
+
+template <class T>
+class RefPtr;
+template <class T>
+class RefVector;
 
 }  // namespace engine

@@ -67,35 +67,35 @@ struct Rect {
     constexpr Rect(float x, float y, float w, float h) : origin(x, y), size(w, h) {}
     constexpr Rect(const Vec2& o, const Size& s) : origin(o), size(s) {}
 
-    constexpr float minX() const { return origin.x; }
-    constexpr float midX() const { return origin.x + size.width * 0.5f; }
-    constexpr float maxX() const { return origin.x + size.width; }
-    constexpr float minY() const { return origin.y; }
-    constexpr float midY() const { return origin.y + size.height * 0.5f; }
-    constexpr float maxY() const { return origin.y + size.height; }
+    constexpr float getMinX() const { return origin.x; }
+    constexpr float getMidX() const { return origin.x + size.width * 0.5f; }
+    constexpr float getMaxX() const { return origin.x + size.width; }
+    constexpr float getMinY() const { return origin.y; }
+    constexpr float getMidY() const { return origin.y + size.height * 0.5f; }
+    constexpr float getMaxY() const { return origin.y + size.height; }
 
     // Edges count as inside.
     constexpr bool containsPoint(const Vec2& p) const {
-        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
+        return p.x >= getMinX() && p.x <= getMaxX() && p.y >= getMinY() && p.y <= getMaxY();
     }
     // Touching edges count as intersecting.
     constexpr bool intersectsRect(const Rect& o) const {
-        return !(maxX() < o.minX() || o.maxX() < minX() || maxY() < o.minY() || o.maxY() < minY());
+        return !(getMaxX() < o.getMinX() || o.getMaxX() < getMinX() || getMaxY() < o.getMinY() || o.getMaxY() < getMinY());
     }
     // True when some point of the rectangle lies within radius of the centre (touching counts).
     bool intersectsCircle(const Vec2& center, float radius) const {
-        float cx = std::fmax(minX(), std::fmin(center.x, maxX()));
-        float cy = std::fmax(minY(), std::fmin(center.y, maxY()));
+        float cx = std::fmax(getMinX(), std::fmin(center.x, getMaxX()));
+        float cy = std::fmax(getMinY(), std::fmin(center.y, getMaxY()));
         float dx = center.x - cx;
         float dy = center.y - cy;
         return dx * dx + dy * dy <= radius * radius;
     }
     // Smallest rectangle holding both.
     Rect unionWith(const Rect& o) const {
-        float x0 = std::fmin(minX(), o.minX());
-        float y0 = std::fmin(minY(), o.minY());
-        float x1 = std::fmax(maxX(), o.maxX());
-        float y1 = std::fmax(maxY(), o.maxY());
+        float x0 = std::fmin(getMinX(), o.getMinX());
+        float y0 = std::fmin(getMinY(), o.getMinY());
+        float x1 = std::fmax(getMaxX(), o.getMaxX());
+        float y1 = std::fmax(getMaxY(), o.getMaxY());
         return Rect(x0, y0, x1 - x0, y1 - y0);
     }
     constexpr bool operator==(const Rect& o) const { return origin == o.origin && size == o.size; }

@@ -21,15 +21,15 @@ public:
     const std::string& getString() const { return text_; }
 
     void setKind(Kind kind) { kind_ = kind; }
-    Kind kind() const { return kind_; }
+    Kind getKind() const { return kind_; }
     // Bitmap-font file or font name; kept, not read.
     void setFont(const std::string& font) { font_ = font; }
-    const std::string& font() const { return font_; }
+    const std::string& getFont() const { return font_; }
     void setFontSize(float size) { fontSize_ = size; }
-    float fontSize() const { return fontSize_; }
+    float getFontSize() const { return fontSize_; }
     // Wrapping area of a text widget (0 × 0: no wrapping).
     void setTextAreaSize(const Size& size) { area_ = size; }
-    const Size& textAreaSize() const { return area_; }
+    const Size& getTextAreaSize() const { return area_; }
 
 protected:
     Label() = default;

@@ -48,7 +48,7 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     // Not synchronised with writers on other threads: read once they are done.
-    const std::vector<LogLine>& lines() const;
+    const std::vector<LogLine>& getLines() const;
     // True when some line's message (or "[tag] message") contains the text.
     bool contains(const std::string& text) const;
     bool contains(LogLevel level, const std::string& text) const;
@@ -57,7 +57,7 @@ public:
 
     // Used by the log sink.
     void record(const LogLine& line);
-    bool quiet() const { return quiet_; }
+    bool isQuiet() const { return quiet_; }
 
 private:
     std::vector<LogLine> lines_;

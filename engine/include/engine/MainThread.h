@@ -11,7 +11,7 @@ public:
     static void post(std::function<void()> task);
     // Runs the tasks posted before the call, in order; tasks they post wait for the next run.
     static void runPending();
-    static std::size_t pending();
+    static std::size_t getPendingCount();
     // Drops queued tasks without running them (tests).
     static void clear();
 };

@@ -127,10 +127,10 @@ public:
     bool isCascadeColorEnabled() const { return cascadeColor_; }
 
     // ---- transforms
-    AffineTransform nodeToParentTransform() const;
-    AffineTransform parentToNodeTransform() const;
-    AffineTransform nodeToWorldTransform() const;
-    AffineTransform worldToNodeTransform() const;
+    AffineTransform getNodeToParentTransform() const;
+    AffineTransform getParentToNodeTransform() const;
+    AffineTransform getNodeToWorldTransform() const;
+    AffineTransform getWorldToNodeTransform() const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     // The same, with node points measured from the anchor point.

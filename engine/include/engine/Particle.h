@@ -28,21 +28,21 @@ public:
     // Forgets the parsed files.
     static void clearFileCache();
 
-    const std::string& file() const { return file_; }
+    const std::string& getFile() const { return file_; }
     // Whether the file was found and read.
-    bool fileLoaded() const { return loaded_; }
+    bool isFileLoaded() const { return loaded_; }
 
     // Seconds the emitter runs; negative = endless.
-    float duration() const { return duration_; }
+    float getDuration() const { return duration_; }
     void setDuration(float seconds) { duration_ = seconds; }
-    ParticlePositionType positionType() const { return positionType_; }
+    ParticlePositionType getPositionType() const { return positionType_; }
     void setPositionType(ParticlePositionType type) { positionType_ = type; }
-    const BlendFunc& blendFunc() const { return blend_; }
+    const BlendFunc& getBlendFunc() const { return blend_; }
     void setBlendFunc(const BlendFunc& blend) { blend_ = blend; }
-    float lifespan() const { return life_; }
-    float lifespanVariance() const { return lifeVar_; }
-    int maxParticles() const { return maxParticles_; }
-    const std::string& textureFile() const { return textureFile_; }
+    float getLifespan() const { return life_; }
+    float getLifespanVariance() const { return lifeVar_; }
+    int getMaxParticles() const { return maxParticles_; }
+    const std::string& getTextureFile() const { return textureFile_; }
 
     // Starts emitting again from the beginning.
     void resetSystem();
@@ -50,7 +50,7 @@ public:
     void stopSystem();
     bool isActive() const { return active_; }
     // Seconds since the emitter (re)started.
-    float elapsed() const { return static_cast<float>(elapsed_); }
+    float getElapsed() const { return static_cast<float>(elapsed_); }
     // Not emitting and no particle left.
     bool isFinished() const { return finished_; }
     void setAutoRemoveOnFinish(bool on) { autoRemove_ = on; }

@@ -68,15 +68,14 @@ public:
 
     // The owning body; nullptr once the shape has left it (at once, or at the end of the
     // sub-step when removed from inside a contact callback).
-    PhysicsBody* body() const { return body_; }
     PhysicsBody* getBody() const { return body_; }
-    Type type() const { return type_; }
-    const PhysicsMaterial& material() const { return material_; }
-    Vec2 offset() const { return offset_; }
+    Type getType() const { return type_; }
+    const PhysicsMaterial& getMaterial() const { return material_; }
+    Vec2 getOffset() const { return offset_; }
     // Circle: the radius; box: 0.
-    float radius() const { return radius_; }
+    float getRadius() const { return radius_; }
     // Box: the size; circle: the bounding square.
-    Size size() const { return size_; }
+    Size getSize() const { return size_; }
 
     // This shape's own masks (the body's setters change every shape of the body).
     void setCategoryBitmask(int bits);
@@ -270,12 +269,16 @@ private:
 };
 
 // The pair of shapes that began to touch (A and B in Chipmunk's order).
-struct PhysicsContact {
-    PhysicsShape* shapeA = nullptr;
-    PhysicsShape* shapeB = nullptr;
+class PhysicsContact {
+public:
+    PhysicsContact(PhysicsShape* shapeA, PhysicsShape* shapeB) : shapeA_(shapeA), shapeB_(shapeB) {}
 
-    PhysicsShape* getShapeA() const { return shapeA; }
-    PhysicsShape* getShapeB() const { return shapeB; }
+    PhysicsShape* getShapeA() const { return shapeA_; }
+    PhysicsShape* getShapeB() const { return shapeB_; }
+
+private:
+    PhysicsShape* shapeA_;
+    PhysicsShape* shapeB_;
 };
 
 class ContactListener : public EventListener {

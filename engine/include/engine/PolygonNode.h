@@ -51,8 +51,8 @@ public:
     void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned segments, const Color4F& color);
     void clear();
 
-    const std::vector<Polygon>& polygons() const { return polygons_; }
-    const std::vector<Circle>& circles() const { return circles_; }
+    const std::vector<Polygon>& getPolygons() const { return polygons_; }
+    const std::vector<Circle>& getCircles() const { return circles_; }
 
     // Whether a filled shape covers the node-space point (edges included), and the
     // alpha of the topmost one there (0 when none does). The border is not counted: it

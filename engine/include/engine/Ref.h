@@ -19,7 +19,7 @@ public:
     void release();
     // Hands one reference to the autorelease pool, released at the next drain.
     Ref* autorelease();
-    unsigned referenceCount() const { return count_; }
+    unsigned getReferenceCount() const { return count_; }
     // True while the destructor runs (retain/release are then ignored, so keep-alive
     // guards taken during destruction cannot delete the object twice).
     bool isDying() const { return dying_; }
@@ -45,7 +45,7 @@ public:
     // Releases every pending object, in the order they were added. Objects autoreleased
     // by destructors during the drain are released by the same drain.
     static void drain();
-    static std::size_t pending();
+    static std::size_t getPendingCount();
     // True when the pool holds a reference to the object.
     static bool contains(const Ref* object);
 
@@ -308,7 +308,7 @@ private:
 class Integer : public Ref {
 public:
     static Integer* create(int value);
-    int value() const { return value_; }
+    int getValue() const { return value_; }
 
 private:
     explicit Integer(int value) : value_(value) {}

@@ -33,18 +33,18 @@ enum class ResolutionPolicy {
 class View : public Ref {
 public:
     static View* create(const std::string& name, const Rect& frame, float zoom);
-    const std::string& name() const { return name_; }
-    float zoom() const { return zoom_; }
-    Size frameSize() const { return frame_.size; }
+    const std::string& getName() const { return name_; }
+    float getZoom() const { return zoom_; }
+    Size getFrameSize() const { return frame_.size; }
     void setFrameSize(const Size& size);
     void setDesignResolution(float width, float height, ResolutionPolicy policy);
     bool hasDesignResolution() const { return hasDesign_; }
     // The frame size until a design resolution is set.
-    Size designSize() const;
-    ResolutionPolicy policy() const { return policy_; }
+    Size getDesignSize() const;
+    ResolutionPolicy getResolutionPolicy() const { return policy_; }
     // Frame pixels per design unit.
-    float scaleX() const { return scaleX_; }
-    float scaleY() const { return scaleY_; }
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
     // A frame point (origin top-left, y down, as the platform reports touches) in design
     // coordinates (origin bottom-left, y up).
     Vec2 toDesign(const Vec2& framePoint) const;
@@ -68,20 +68,20 @@ class SceneRunner {
 public:
     static SceneRunner& instance();
 
-    View* view() const { return view_; }
+    View* getView() const { return view_; }
     // Retains the view (nullptr drops it).
     void setView(View* view);
     void setShowStats(bool show) { showStats_ = show; }
-    bool showStats() const { return showStats_; }
+    bool isShowStats() const { return showStats_; }
     void setFrameInterval(double seconds) { frameInterval_ = seconds; }
-    double frameInterval() const { return frameInterval_; }
+    double getFrameInterval() const { return frameInterval_; }
 
     // The first scene enters at once. With a scene already running it is a replace().
     void run(Scene* scene);
     // Takes effect at the start of the next step (safe from any callback).
     void replace(Scene* scene);
-    Scene* runningScene() const { return running_; }
-    Scene* pendingScene() const { return pending_; }
+    Scene* getRunningScene() const { return running_; }
+    Scene* getPendingScene() const { return pending_; }
 
     // Pause freezes actions, timers, updates, the main-thread queue and physics; not input.
     void pause() { paused_ = true; }
@@ -93,7 +93,7 @@ public:
     bool isLooping() const { return looping_; }
 
     void step(double dt);
-    uint64_t frameCount() const { return frames_; }
+    uint64_t getFrameCount() const { return frames_; }
 
     // Touch injection in design coordinates, handled at once (see Touch.h).
     void touchBegan(const Vec2& design);
@@ -104,11 +104,11 @@ public:
     // without a view the frame is taken as the design area.
     void touchFromFrame(TouchPhase phase, const Vec2& framePoint);
     // The design size of the view, else 720 x 1280.
-    Size winSize() const;
+    Size getWinSize() const;
 
-    Scheduler& scheduler() { return scheduler_; }
-    ActionManager& actions() { return actions_; }
-    EventDispatcher& events() { return events_; }
+    Scheduler& getScheduler() { return scheduler_; }
+    ActionManager& getActionManager() { return actions_; }
+    EventDispatcher& getEventDispatcher() { return events_; }
 
     // Tests: the scene exits and is released (a pending one too), timers, actions, event
     // listeners and the main-thread queue are cleared, the pool is drained, the flags
@@ -160,8 +160,8 @@ public:
     static Application* instance();
     static void setContextAttributes(const ContextAttributes& attributes);
     // {8, 8, 8, 8, 24, 8} until set.
-    static ContextAttributes contextAttributesInUse();
-    static const std::vector<std::string>& openedURLs();
+    static ContextAttributes getContextAttributesInUse();
+    static const std::vector<std::string>& getOpenedURLs();
     static void clearOpenedURLs();
     // Told of each address openURL records (the desktop host prints them); nullptr: no one.
     static void setOpenURLObserver(std::function<void(const std::string&)> observer);

@@ -53,7 +53,7 @@ public:
     void update(double dt);
     // Drops everything (tests).
     void unscheduleEverything();
-    std::size_t timerCount() const;
+    std::size_t getTimerCount() const;
 
 private:
     struct Timer;

@@ -29,7 +29,7 @@ public:
     static void setLockWait(int busyTimeoutMs, int attempts);
     void close();
     bool isOpen();  // a file store is open
-    std::string path();  // "" for the in-memory store
+    std::string getPath();  // "" for the in-memory store
 
     bool has(const std::string& key);
     bool getBool(const std::string& key, bool def);

@@ -31,7 +31,7 @@ public:
     bool setFrameName(const std::string& name);
     SpriteFrame* getFrame() const { return frame_.get(); }
     // Name the current frame is registered under ("" without a registered frame).
-    std::string frameName() const;
+    std::string getFrameName() const;
 
     // Shows the whole picture file (loaded through the TextureCache); false (logged,
     // sprite unchanged) when it cannot be loaded.
@@ -41,7 +41,7 @@ public:
     void setTexture(Texture2D* texture, const Rect& rect);
     Texture2D* getTexture() const { return texture_.get(); }
     // Path of the texture shown ("" without one).
-    std::string textureFile() const;
+    std::string getTextureFile() const;
     const Rect& getTextureRect() const { return rect_; }
 
     // Desaturated look (unearned stars, locked skills).

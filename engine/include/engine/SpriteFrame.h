@@ -18,14 +18,14 @@ public:
     static SpriteFrame* create(Texture2D* texture, const Rect& rect, bool rotated,
                                const Vec2& offset, const Size& originalSize);
 
-    Texture2D* texture() const { return texture_.get(); }
-    const Rect& rect() const { return rect_; }
+    Texture2D* getTexture() const { return texture_.get(); }
+    const Rect& getRect() const { return rect_; }
     bool isRotated() const { return rotated_; }
-    const Vec2& offset() const { return offset_; }
+    const Vec2& getOffset() const { return offset_; }
     // The untrimmed size: a sprite showing the frame takes it as its content size.
-    const Size& originalSize() const { return originalSize_; }
+    const Size& getOriginalSize() const { return originalSize_; }
     // The name it was first registered under in the cache ("" when never registered).
-    const std::string& name() const { return name_; }
+    const std::string& getName() const { return name_; }
 
 private:
     friend class SpriteFrameCache;

@@ -24,11 +24,11 @@ public:
     // Recognises PNG or JPEG from the data. On failure the image holds no pixels (zero
     // size) and false is returned; nothing is logged here.
     bool initWithBytes(const std::string& bytes);
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
     bool hasPixels() const { return !rgba_.empty(); }
     // RGBA8, rows top to bottom.
-    const std::vector<uint8_t>& pixels() const { return rgba_; }
+    const std::vector<uint8_t>& getPixels() const { return rgba_; }
     // For the texture cache's worker: takes decoded pixels.
     void setPixels(int width, int height, std::vector<uint8_t> rgba);
 
@@ -44,12 +44,12 @@ public:
     // A texture of the image's size; an image without pixels gives a 0 × 0 texture that
     // shows nothing. A null image gives nullptr.
     static Texture2D* createWithImage(Image* image, const std::string& path = "");
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
     // The path it was loaded by ("" when made from an image in code).
-    const std::string& path() const { return path_; }
+    const std::string& getPath() const { return path_; }
     bool hasPixels() const { return !rgba_.empty(); }
-    const std::vector<uint8_t>& pixels() const { return rgba_; }
+    const std::vector<uint8_t>& getPixels() const { return rgba_; }
 
 private:
     Texture2D() = default;
@@ -78,12 +78,12 @@ public:
     // Tests: requests are read and decoded at once on the calling thread; their
     // completions still wait for the next frame's main-thread queue.
     void setSynchronousAsync(bool on);
-    bool synchronousAsync() const;
+    bool isSynchronousAsync() const;
     // Blocks until the worker has posted the completions of every request made so far.
     void waitForAsync();
     // Async requests whose callbacks have not run yet complete without calling them.
     void cancelAsync();
-    std::size_t pendingAsync() const;
+    std::size_t getPendingAsyncCount() const;
 
     void removeTexture(const std::string& path);
     // Forgets every texture (the textures live on while something else holds them).

@@ -37,15 +37,15 @@ public:
     bool isPlaying() const { return playing_; }
     bool isLooping() const { return loop_; }
 
-    int currentFrame() const;
+    int getCurrentFrame() const;
     // The range being played.
-    int startFrame() const { return start_; }
-    int endFrame() const { return end_; }
-    int duration() const { return data_->duration; }
-    float frameRate() const { return data_->frameRate; }
+    int getStartFrame() const { return start_; }
+    int getEndFrame() const { return end_; }
+    int getDuration() const { return data_->duration; }
+    float getFrameRate() const { return data_->frameRate; }
     // Extra speed factor on top of the file's; must be above 0.
     void setTimeSpeed(float speed);
-    float timeSpeed() const { return timeSpeed_; }
+    float getTimeSpeed() const { return timeSpeed_; }
 
     bool hasAnimation(const std::string& name) const;
     // False when there is no such name.
@@ -58,7 +58,7 @@ public:
     void clearLastFrameCallFunc() { lastFrame_ = nullptr; }
     bool hasLastFrameCallFunc() const { return static_cast<bool>(lastFrame_); }
 
-    const TimelineData& data() const { return *data_; }
+    const TimelineData& getData() const { return *data_; }
 
     // ---- Action
     void startWithTarget(Node* target) override;

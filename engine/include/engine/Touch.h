@@ -21,12 +21,12 @@ enum class TouchPhase : int { Began, Moved, Ended, Cancelled };
 class Touch : public Ref {
 public:
     static Touch* create(int id, const Vec2& location);
-    int id() const { return id_; }
-    Vec2 location() const { return location_; }
+    int getId() const { return id_; }
+    Vec2 getLocation() const { return location_; }
     // Where the touch was before its last move (its start until it moves).
-    Vec2 previousLocation() const { return previous_; }
-    Vec2 startLocation() const { return start_; }
-    Vec2 delta() const { return location_ - previous_; }
+    Vec2 getPreviousLocation() const { return previous_; }
+    Vec2 getStartLocation() const { return start_; }
+    Vec2 getDelta() const { return location_ - previous_; }
     // The dispatcher's: the touch moved to a new point.
     void moveTo(const Vec2& location);
 
@@ -52,8 +52,8 @@ public:
     std::function<void(Touch*)> onCancelled;
 
     // A swallowing listener that claims a touch keeps it from the listeners after it.
-    void setSwallow(bool swallow) { swallow_ = swallow; }
-    bool swallow() const { return swallow_; }
+    void setSwallowTouches(bool swallow) { swallow_ = swallow; }
+    bool isSwallowTouches() const { return swallow_; }
 
 private:
     TouchListener() : EventListener(kListenerId) {}

@@ -76,7 +76,7 @@ public:
     void setContentSize(const Size& size) override;
     bool isContentSizeExplicit() const { return sizeExplicit_; }
 
-    TouchListener* touchListener() const { return listener_.get(); }
+    TouchListener* getTouchListener() const { return listener_.get(); }
     void onEnter() override;
 
     // Registers the layout types Button, ImageView, LoadingBar, ScrollView, ListView and
@@ -105,7 +105,7 @@ protected:
     void adaptSizeTo(const Picture& picture);
 
     // The nearest ancestor scroll view holding this widget among its items.
-    ScrollView* enclosingScrollView() const;
+    ScrollView* getEnclosingScrollView() const;
 
 private:
     friend class ScrollView;
@@ -129,7 +129,7 @@ public:
 
     // A missing picture is logged and the button keeps its look.
     void loadTextureNormal(const std::string& name, TextureSource source = TextureSource::Local);
-    const Picture& normalPicture() const { return normal_; }
+    const Picture& getNormalPicture() const { return normal_; }
 
     // Public for createAutoreleased<T>(); prefer create().
     Button() = default;
@@ -149,7 +149,7 @@ public:
 
     // A missing picture is logged and the view keeps its look.
     void loadTexture(const std::string& name, TextureSource source = TextureSource::Local);
-    const Picture& picture() const { return picture_; }
+    const Picture& getPicture() const { return picture_; }
 
     // Public for createAutoreleased<T>(); prefer create().
     ImageView() = default;
@@ -173,13 +173,12 @@ public:
 
     // Clamped to 0..100 (not a number gives 0).
     void setPercent(float percent);
-    float percent() const { return percent_; }
     float getPercent() const { return percent_; }
     void setDirection(Direction direction) { direction_ = direction; }
-    Direction direction() const { return direction_; }
+    Direction getDirection() const { return direction_; }
 
     void loadTexture(const std::string& name, TextureSource source = TextureSource::Local);
-    const Picture& picture() const { return picture_; }
+    const Picture& getPicture() const { return picture_; }
 
     // Public for createAutoreleased<T>(); prefer create().
     LoadingBar() = default;
@@ -220,12 +219,12 @@ public:
     static ScrollView* create();
     bool init() override;
 
-    Node* innerContainer() const { return inner_.get(); }
+    Node* getInnerContainer() const { return inner_.get(); }
     void setInnerContainerSize(const Size& size);
-    const Size& innerContainerSize() const;
+    const Size& getInnerContainerSize() const;
 
     void setDirection(Direction direction) { direction_ = direction; }
-    Direction direction() const { return direction_; }
+    Direction getDirection() const { return direction_; }
     void setScrollBarEnabled(bool enabled) { scrollBar_ = enabled; }
     bool isScrollBarEnabled() const { return scrollBar_; }
     // Container positions: its top, bottom (y = 0) or left edge (x = 0) at the view's edge.
@@ -283,12 +282,12 @@ public:
     void pushBackItem(Widget* item);
     void removeItem(std::size_t index);
     void removeAllItems();
-    std::size_t itemCount() const;
+    std::size_t getItemCount() const;
     // nullptr when out of range.
     Node* getItem(std::size_t index) const;
     Node* getItemByName(const std::string& name) const;
     void setItemsMargin(float margin);
-    float itemsMargin() const { return margin_; }
+    float getItemsMargin() const { return margin_; }
     // Places the items and sizes the inner container to hold them.
     void refreshLayout();
     // Lays the items out again for the new size.

@@ -29,13 +29,13 @@ T* autoreleased(T* action) {
 
 Ticks sumTicks(const RefVector<FiniteTimeAction>& actions) {
     Ticks total = 0;
-    for (FiniteTimeAction* a : actions) total = std::min(kMaxTicks, total + std::max<Ticks>(0, a->durationTicks()));
+    for (FiniteTimeAction* a : actions) total = std::min(kMaxTicks, total + std::max<Ticks>(0, a->getDurationTicks()));
     return total;
 }
 
 Ticks maxTicks(const RefVector<FiniteTimeAction>& actions) {
     Ticks longest = 0;
-    for (FiniteTimeAction* a : actions) longest = std::max(longest, a->durationTicks());
+    for (FiniteTimeAction* a : actions) longest = std::max(longest, a->getDurationTicks());
     return longest;
 }
 
@@ -95,7 +95,7 @@ void ActionInterval::startWithTarget(Node* target) {
 
 Ticks ActionInterval::advance(Ticks ticks) {
     if (isDone()) return ticks;
-    Ticks duration = durationTicks();
+    Ticks duration = getDurationTicks();
     if (duration <= 0) {
         // No positive length: it ends here and changes nothing.
         setDone();
@@ -362,7 +362,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     auto* a = new Repeat();
     a->inner_ = action;
     a->times_ = times;
-    Ticks one = std::max<Ticks>(0, action->durationTicks());
+    Ticks one = std::max<Ticks>(0, action->getDurationTicks());
     Ticks total = (one > 0 && times > static_cast<unsigned>(kMaxTicks / one)) ? kMaxTicks : one * times;
     a->setDurationTicks(total);
     return autoreleased(a);
@@ -435,7 +435,7 @@ Ticks RepeatForever::advance(Ticks ticks) {
         inner_->stop();
         innerStarted_ = false;
         // A cycle of no length runs once per step, or it would never let go.
-        if (inner_->durationTicks() <= 0) return 0;
+        if (inner_->getDurationTicks() <= 0) return 0;
         ticks = left;
     }
 }
@@ -448,7 +448,7 @@ bool EaseAction::initWithAction(FiniteTimeAction* action) {
         return false;
     }
     inner_ = action;
-    setDurationTicks(action->durationTicks());
+    setDurationTicks(action->getDurationTicks());
     return true;
 }
 
@@ -465,7 +465,7 @@ void EaseAction::stop() {
 
 Ticks EaseAction::advance(Ticks ticks) {
     if (isDone()) return ticks;
-    Ticks duration = durationTicks();
+    Ticks duration = getDurationTicks();
     if (duration <= 0) {
         Ticks left = inner_->advance(ticks);
         if (!isActive()) return 0;

@@ -176,13 +176,13 @@ std::vector<EventListener*> EventDispatcher::ordered(const std::string& listener
     if (graph.size() == 1) {
         // One node listener has no order to work out: it only has to be in the running
         // tree. Contacts come here many times a step, and the tree walk is long.
-        const Scene* scene = SceneRunner::instance().runningScene();
+        const Scene* scene = SceneRunner::instance().getRunningScene();
         const Node* n = graph.front()->node_;
         while (n != nullptr && n != scene) n = n->getParent();
         if (scene != nullptr && n == scene) out.push_back(graph.front());
     } else if (!graph.empty()) {
         std::unordered_map<const Node*, std::size_t> draw;
-        if (Scene* scene = SceneRunner::instance().runningScene()) drawOrder(scene, draw);
+        if (Scene* scene = SceneRunner::instance().getRunningScene()) drawOrder(scene, draw);
         std::vector<std::pair<std::size_t, EventListener*>> placed;
         for (EventListener* listener : graph) {
             auto found = draw.find(listener->node_);

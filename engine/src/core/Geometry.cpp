@@ -19,8 +19,8 @@ AffineTransform AffineTransform::rotationClockwise(float degrees) {
 }
 
 Rect AffineTransform::apply(const Rect& r) const {
-    Vec2 p[4] = {apply(Vec2(r.minX(), r.minY())), apply(Vec2(r.maxX(), r.minY())), apply(Vec2(r.minX(), r.maxY())),
-                 apply(Vec2(r.maxX(), r.maxY()))};
+    Vec2 p[4] = {apply(Vec2(r.getMinX(), r.getMinY())), apply(Vec2(r.getMaxX(), r.getMinY())), apply(Vec2(r.getMinX(), r.getMaxY())),
+                 apply(Vec2(r.getMaxX(), r.getMaxY()))};
     float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
     for (const Vec2& q : p) {
         x0 = std::min(x0, q.x);

@@ -35,7 +35,7 @@ void MainThreadQueue::runPending() {
     for (auto& task : tasks) task();
 }
 
-std::size_t MainThreadQueue::pending() {
+std::size_t MainThreadQueue::getPendingCount() {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.mutex);
     return q.tasks.size();

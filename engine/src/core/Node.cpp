@@ -30,9 +30,9 @@ Node::~Node() {
         body->release();
     }
     SceneRunner& r = runner();
-    r.actions().removeAllActionsFromTarget(this);
-    r.scheduler().unscheduleAll(this);
-    r.events().removeListenersForTarget(this);
+    r.getActionManager().removeAllActionsFromTarget(this);
+    r.getScheduler().unscheduleAll(this);
+    r.getEventDispatcher().removeListenersForTarget(this);
     for (Node* child : children_) child->parent_ = nullptr;
     children_.clear();
 }
@@ -215,7 +215,7 @@ Color3B Node::getDisplayedColor() const {
     return Color3B(mix(color_.r, p.r), mix(color_.g, p.g), mix(color_.b, p.b));
 }
 
-AffineTransform Node::nodeToParentTransform() const {
+AffineTransform Node::getNodeToParentTransform() const {
     float cs = 1.0f;
     float sn = 0.0f;
     if (rotation_ != 0.0f) {
@@ -234,19 +234,19 @@ AffineTransform Node::nodeToParentTransform() const {
     return t;
 }
 
-AffineTransform Node::parentToNodeTransform() const { return nodeToParentTransform().inverted(); }
+AffineTransform Node::getParentToNodeTransform() const { return getNodeToParentTransform().inverted(); }
 
-AffineTransform Node::nodeToWorldTransform() const {
-    AffineTransform t = nodeToParentTransform();
-    for (const Node* p = parent_; p != nullptr; p = p->parent_) t = p->nodeToParentTransform() * t;
+AffineTransform Node::getNodeToWorldTransform() const {
+    AffineTransform t = getNodeToParentTransform();
+    for (const Node* p = parent_; p != nullptr; p = p->parent_) t = p->getNodeToParentTransform() * t;
     return t;
 }
 
-AffineTransform Node::worldToNodeTransform() const { return nodeToWorldTransform().inverted(); }
+AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverted(); }
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
 
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
@@ -257,7 +257,7 @@ Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
 }
 
 Rect Node::getBoundingBox() const {
-    return nodeToParentTransform().apply(Rect(0.0f, 0.0f, size_.width, size_.height));
+    return getNodeToParentTransform().apply(Rect(0.0f, 0.0f, size_.width, size_.height));
 }
 
 // ---- actions
@@ -267,28 +267,28 @@ Action* Node::runAction(Action* action) {
         coreLog(3, kTag, "runAction: the action is null");
         return nullptr;
     }
-    runner().actions().addAction(action, this, !running_);
+    runner().getActionManager().addAction(action, this, !running_);
     return action;
 }
 
-void Node::stopAllActions() { runner().actions().removeAllActionsFromTarget(this); }
+void Node::stopAllActions() { runner().getActionManager().removeAllActionsFromTarget(this); }
 
 void Node::stopAction(Action* action) {
-    if (action != nullptr && action->getOriginalTarget() == this) runner().actions().removeAction(action);
+    if (action != nullptr && action->getOriginalTarget() == this) runner().getActionManager().removeAction(action);
 }
 
-void Node::stopActionsByTag(int tag) { runner().actions().removeActionsByTag(tag, this); }
+void Node::stopActionsByTag(int tag) { runner().getActionManager().removeActionsByTag(tag, this); }
 
-Action* Node::getActionByTag(int tag) const { return runner().actions().getActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const { return runner().getActionManager().getActionByTag(tag, this); }
 
 std::size_t Node::getNumberOfRunningActions() const {
-    return runner().actions().getNumberOfRunningActionsInTarget(this);
+    return runner().getActionManager().getNumberOfRunningActionsInTarget(this);
 }
 
 // ---- scheduling
 
 void Node::scheduleUpdate() {
-    runner().scheduler().scheduleUpdate(
+    runner().getScheduler().scheduleUpdate(
         this,
         [this](float dt) {
             RefPtr<Node> keep(this);
@@ -297,15 +297,15 @@ void Node::scheduleUpdate() {
         !running_);
 }
 
-void Node::unscheduleUpdate() { runner().scheduler().unscheduleUpdate(this); }
+void Node::unscheduleUpdate() { runner().getScheduler().unscheduleUpdate(this); }
 
-bool Node::isUpdateScheduled() const { return runner().scheduler().isUpdateScheduled(const_cast<Node*>(this)); }
+bool Node::isUpdateScheduled() const { return runner().getScheduler().isUpdateScheduled(const_cast<Node*>(this)); }
 
 void Node::update(float) {}
 
 void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
     if (!callback) return;
-    runner().scheduler().schedule(
+    runner().getScheduler().schedule(
         [this, cb = std::move(callback)](float dt) {
             RefPtr<Node> keep(this);
             cb(dt);
@@ -315,7 +315,7 @@ void Node::schedule(std::function<void(float)> callback, float interval, const s
 
 void Node::scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key) {
     if (!callback) return;
-    runner().scheduler().scheduleOnce(
+    runner().getScheduler().scheduleOnce(
         [this, cb = std::move(callback)](float dt) {
             RefPtr<Node> keep(this);
             cb(dt);
@@ -323,13 +323,13 @@ void Node::scheduleOnce(std::function<void(float)> callback, float delay, const 
         this, delay, !running_, key);
 }
 
-void Node::unschedule(const std::string& key) { runner().scheduler().unschedule(key, this); }
+void Node::unschedule(const std::string& key) { runner().getScheduler().unschedule(key, this); }
 
 bool Node::isScheduled(const std::string& key) const {
-    return runner().scheduler().isScheduled(key, const_cast<Node*>(this));
+    return runner().getScheduler().isScheduled(key, const_cast<Node*>(this));
 }
 
-void Node::unscheduleAllCallbacks() { runner().scheduler().unscheduleAll(this); }
+void Node::unscheduleAllCallbacks() { runner().getScheduler().unscheduleAll(this); }
 
 // ---- life cycle
 
@@ -357,23 +357,23 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
-    runner().events().removeListenersForTarget(this);
+    runner().getEventDispatcher().removeListenersForTarget(this);
     RefVector<Node> snapshot = getChildren();
     for (Node* child : snapshot) child->cleanup();
 }
 
 void Node::pause() {
     SceneRunner& r = runner();
-    r.actions().pauseTarget(this);
-    r.scheduler().pauseTarget(this);
-    r.events().pauseListenersForTarget(this);
+    r.getActionManager().pauseTarget(this);
+    r.getScheduler().pauseTarget(this);
+    r.getEventDispatcher().pauseListenersForTarget(this);
 }
 
 void Node::resume() {
     SceneRunner& r = runner();
-    r.actions().resumeTarget(this);
-    r.scheduler().resumeTarget(this);
-    r.events().resumeListenersForTarget(this);
+    r.getActionManager().resumeTarget(this);
+    r.getScheduler().resumeTarget(this);
+    r.getEventDispatcher().resumeListenersForTarget(this);
 }
 
 }  // namespace engine

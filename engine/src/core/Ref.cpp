@@ -74,7 +74,7 @@ void AutoreleasePool::drain() {
     }
 }
 
-std::size_t AutoreleasePool::pending() { return pool().size(); }
+std::size_t AutoreleasePool::getPendingCount() { return pool().size(); }
 
 
 bool AutoreleasePool::contains(const Ref* object) {

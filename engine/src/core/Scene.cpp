@@ -7,7 +7,7 @@ namespace engine {
 Scene* Scene::create() { return createAutoreleased<Scene>(); }
 
 bool Scene::init() {
-    setContentSize(SceneRunner::instance().winSize());
+    setContentSize(SceneRunner::instance().getWinSize());
     return true;
 }
 
@@ -18,7 +18,7 @@ void Scene::stepPhysics(double dt) {
 Layer* Layer::create() { return createAutoreleased<Layer>(); }
 
 bool Layer::init() {
-    setContentSize(SceneRunner::instance().winSize());
+    setContentSize(SceneRunner::instance().getWinSize());
     return true;
 }
 

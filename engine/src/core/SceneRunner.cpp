@@ -42,7 +42,7 @@ void View::setDesignResolution(float width, float height, ResolutionPolicy polic
     updateScale();
 }
 
-Size View::designSize() const { return hasDesign_ ? design_ : frame_.size; }
+Size View::getDesignSize() const { return hasDesign_ ? design_ : frame_.size; }
 
 void View::updateScale() {
     scaleX_ = scaleY_ = 1.0f;
@@ -172,8 +172,8 @@ void SceneRunner::step(double dt) {
     ++frames_;
 }
 
-Size SceneRunner::winSize() const {
-    if (view_ != nullptr && view_->hasDesignResolution()) return view_->designSize();
+Size SceneRunner::getWinSize() const {
+    if (view_ != nullptr && view_->hasDesignResolution()) return view_->getDesignSize();
     return Size(kDefaultWidth, kDefaultHeight);
 }
 
@@ -245,9 +245,9 @@ Application* Application::instance() { return g_application; }
 
 void Application::setContextAttributes(const ContextAttributes& attributes) { g_attributes = attributes; }
 
-Application::ContextAttributes Application::contextAttributesInUse() { return g_attributes; }
+Application::ContextAttributes Application::getContextAttributesInUse() { return g_attributes; }
 
-const std::vector<std::string>& Application::openedURLs() { return openedList(); }
+const std::vector<std::string>& Application::getOpenedURLs() { return openedList(); }
 
 void Application::clearOpenedURLs() { openedList().clear(); }
 

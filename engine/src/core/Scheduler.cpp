@@ -249,7 +249,7 @@ void Scheduler::unscheduleEverything() {
     if (updating_ == 0) compact();
 }
 
-std::size_t Scheduler::timerCount() const {
+std::size_t Scheduler::getTimerCount() const {
     return static_cast<std::size_t>(
         std::count_if(timers_.begin(), timers_.end(), [](const std::shared_ptr<Timer>& t) { return !t->cancelled; }));
 }

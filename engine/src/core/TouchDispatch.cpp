@@ -66,7 +66,7 @@ void EventDispatcher::addTouchListener(TouchListener* listener, int fixedPriorit
     addListenerWithFixedPriority(listener, fixedPriority);
 }
 
-Touch* EventDispatcher::currentTouch() const { return touch_ ? touch_->touch.get() : nullptr; }
+Touch* EventDispatcher::getCurrentTouch() const { return touch_ ? touch_->touch.get() : nullptr; }
 
 void EventDispatcher::clearTouch() {
     if (!touch_) return;
@@ -86,7 +86,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, const Vec2& location) {
     if (phase == TouchPhase::Began) {
         if (state->touch) {
             coreLog(2, kTag, "touch began while a touch is down: the earlier touch is cancelled");
-            dispatchTouch(TouchPhase::Cancelled, state->touch->location());
+            dispatchTouch(TouchPhase::Cancelled, state->touch->getLocation());
         }
         RefPtr<Touch> touch(Touch::create(0, location));
         state->touch = touch;
@@ -98,7 +98,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, const Vec2& location) {
             if (!slot(listener->onBegan)(touch.get())) return false;
             // A listener that removed itself while claiming still stops the touch.
             if (listener->isRegistered()) state->claimers.pushBack(listener);
-            return listener->swallow();
+            return listener->isSwallowTouches();
         });
         state->inDispatch = false;
         return;
@@ -106,7 +106,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, const Vec2& location) {
 
     if (!state->touch) return;  // no touch down: nothing to move, end or cancel
     RefPtr<Touch> touch = state->touch;
-    if (phase != TouchPhase::Cancelled || touch->location() != location) touch->moveTo(location);
+    if (phase != TouchPhase::Cancelled || touch->getLocation() != location) touch->moveTo(location);
     RefVector<EventListener> claimers = state->claimers;
     if (phase != TouchPhase::Moved) {
         state->touch.reset();
@@ -116,7 +116,7 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, const Vec2& location) {
     for (EventListener* l : claimers) {
         if (!l->isRegistered() || !l->isEnabled() || l->isPaused()) continue;
         auto* listener = static_cast<TouchListener*>(l);
-        RefPtr<Node> keepNode(listener->sceneGraphNode());
+        RefPtr<Node> keepNode(listener->getSceneGraphNode());
         switch (phase) {
             case TouchPhase::Moved:
                 if (listener->onMoved) slot(listener->onMoved)(touch.get());
@@ -145,7 +145,7 @@ void SceneRunner::touchCancelled(const Vec2& design) { events_.dispatchTouch(Tou
 
 void SceneRunner::touchFromFrame(TouchPhase phase, const Vec2& framePoint) {
     Vec2 design = view_ != nullptr ? view_->toDesign(framePoint)
-                                   : Vec2(framePoint.x, winSize().height - framePoint.y);
+                                   : Vec2(framePoint.x, getWinSize().height - framePoint.y);
     events_.dispatchTouch(phase, design);
 }
 

@@ -24,8 +24,8 @@ float spriteAlphaAt(const Sprite& sprite, Vec2 p) {
     const Rect rect = sprite.getTextureRect();
     SpriteFrame* frame = sprite.getFrame();
     const bool rotated = frame != nullptr && frame->isRotated();
-    const Vec2 offset = frame != nullptr ? frame->offset() : Vec2();
-    Size original = frame != nullptr ? frame->originalSize() : rect.size;
+    const Vec2 offset = frame != nullptr ? frame->getOffset() : Vec2();
+    Size original = frame != nullptr ? frame->getOriginalSize() : rect.size;
     if (original.width <= 0.0f || original.height <= 0.0f) original = content;
 
     // A content size other than the picture's stretches it.
@@ -61,9 +61,9 @@ float spriteAlphaAt(const Sprite& sprite, Vec2 p) {
         px = static_cast<int>(rect.origin.x) + ix;
         py = static_cast<int>(rect.origin.y) + iy;
     }
-    if (px < 0 || py < 0 || px >= texture->width() || py >= texture->height()) return -1.0f;
-    const size_t index = (static_cast<size_t>(py) * static_cast<size_t>(texture->width()) + static_cast<size_t>(px)) * 4 + 3;
-    return static_cast<float>(texture->pixels()[index]) / 255.0f;
+    if (px < 0 || py < 0 || px >= texture->getWidth() || py >= texture->getHeight()) return -1.0f;
+    const size_t index = (static_cast<size_t>(py) * static_cast<size_t>(texture->getWidth()) + static_cast<size_t>(px)) * 4 + 3;
+    return static_cast<float>(texture->getPixels()[index]) / 255.0f;
 }
 
 // Whether the node itself (not its children) puts a stencil pixel at the local point.
@@ -89,7 +89,7 @@ bool ownCoverage(const Node& node, const Vec2& local, bool alphaTest, float thre
 bool coverage(const Node& node, const AffineTransform& parentToWorld, const Vec2& world, bool alphaTest,
               float threshold) {
     if (!node.isVisible()) return false;
-    const AffineTransform toWorld = parentToWorld * node.nodeToParentTransform();
+    const AffineTransform toWorld = parentToWorld * node.getNodeToParentTransform();
     const double det = static_cast<double>(toWorld.a) * toWorld.d - static_cast<double>(toWorld.b) * toWorld.c;
     if (std::fabs(det) < kDegenerate) return false;
     const Vec2 local = toWorld.inverted().apply(world);
@@ -139,7 +139,7 @@ void ClippingNode::setAlphaThreshold(float threshold) {
 bool ClippingNode::stencilCoversAt(const Vec2& world) const {
     if (stencil_ == nullptr) return false;
     const bool alphaTest = alphaThreshold_ < 1.0f;
-    return coverage(*stencil_, nodeToWorldTransform(), world, alphaTest, alphaThreshold_);
+    return coverage(*stencil_, getNodeToWorldTransform(), world, alphaTest, alphaThreshold_);
 }
 
 bool ClippingNode::passesAt(const Vec2& world) const { return stencilCoversAt(world) != inverted_; }

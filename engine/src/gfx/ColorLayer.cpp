@@ -7,7 +7,7 @@ namespace engine {
 ColorLayer* ColorLayer::create() { return createAutoreleased<ColorLayer>(); }
 
 ColorLayer* ColorLayer::create(const Color4B& color) {
-    const Size win = SceneRunner::instance().winSize();
+    const Size win = SceneRunner::instance().getWinSize();
     return create(color, win.width, win.height);
 }
 
@@ -22,7 +22,7 @@ ColorLayer* ColorLayer::create(const Color4B& color, float width, float height) 
 }
 
 bool ColorLayer::init() {
-    const Size win = SceneRunner::instance().winSize();
+    const Size win = SceneRunner::instance().getWinSize();
     return initWithColor(Color4B(0, 0, 0, 0), win.width, win.height);
 }
 

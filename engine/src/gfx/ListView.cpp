@@ -18,30 +18,30 @@ void ListView::pushBackItem(Widget* item) {
                  item->getName().c_str());
         return;
     }
-    innerContainer()->addChild(item);
+    getInnerContainer()->addChild(item);
     refreshLayout();
 }
 
 void ListView::removeItem(std::size_t index) {
     if (Node* item = getItem(index)) {
-        innerContainer()->removeChild(item);
+        getInnerContainer()->removeChild(item);
         refreshLayout();
     }
 }
 
 void ListView::removeAllItems() {
-    innerContainer()->removeAllChildren();
+    getInnerContainer()->removeAllChildren();
     refreshLayout();
 }
 
-std::size_t ListView::itemCount() const { return innerContainer()->getChildrenCount(); }
+std::size_t ListView::getItemCount() const { return getInnerContainer()->getChildrenCount(); }
 
 Node* ListView::getItem(std::size_t index) const {
-    const auto& items = innerContainer()->getChildren();
+    const auto& items = getInnerContainer()->getChildren();
     return index < items.size() ? items.at(index) : nullptr;
 }
 
-Node* ListView::getItemByName(const std::string& name) const { return innerContainer()->getChildByName(name); }
+Node* ListView::getItemByName(const std::string& name) const { return getInnerContainer()->getChildByName(name); }
 
 void ListView::setItemsMargin(float margin) {
     margin_ = margin;
@@ -50,14 +50,14 @@ void ListView::setItemsMargin(float margin) {
 
 void ListView::setContentSize(const Size& size) {
     ScrollView::setContentSize(size);
-    if (innerContainer() != nullptr && innerContainer()->getChildrenCount() > 0) refreshLayout();
+    if (getInnerContainer() != nullptr && getInnerContainer()->getChildrenCount() > 0) refreshLayout();
 }
 
 void ListView::refreshLayout() {
-    Node* inner = innerContainer();
+    Node* inner = getInnerContainer();
     if (inner == nullptr) return;
     const auto& items = inner->getChildren();
-    const bool horizontal = direction() == Direction::Horizontal;
+    const bool horizontal = getDirection() == Direction::Horizontal;
     auto extent = [](const Node* n) {
         const Size& s = n->getContentSize();
         return Size(s.width * std::fabs(n->getScaleX()), s.height * std::fabs(n->getScaleY()));

@@ -20,7 +20,7 @@ bool ScrollView::init() {
     return true;
 }
 
-const Size& ScrollView::innerContainerSize() const { return inner_->getContentSize(); }
+const Size& ScrollView::getInnerContainerSize() const { return inner_->getContentSize(); }
 
 void ScrollView::setInnerContainerSize(const Size& size) {
     const Size& view = getContentSize();
@@ -125,7 +125,7 @@ void ScrollView::trackTouch(TouchPhase phase, Touch* touch, Widget* sender) {
         dragging_ = false;
         return;
     }
-    Vec2 offset = touch->location() - touch->startLocation();
+    Vec2 offset = touch->getLocation() - touch->getStartLocation();
     if (direction_ == Direction::Vertical) offset.x = 0.0f;
     if (direction_ == Direction::Horizontal) offset.y = 0.0f;
     if (!dragging_) {

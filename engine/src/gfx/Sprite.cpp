@@ -74,9 +74,9 @@ void Sprite::setFrame(SpriteFrame* frame) {
         return;
     }
     frame_ = frame;
-    texture_ = frame->texture();
-    rect_ = frame->rect();
-    setContentSize(frame->originalSize());
+    texture_ = frame->getTexture();
+    rect_ = frame->getRect();
+    setContentSize(frame->getOriginalSize());
 }
 
 bool Sprite::setFrameName(const std::string& name) {
@@ -89,7 +89,7 @@ bool Sprite::setFrameName(const std::string& name) {
     return true;
 }
 
-std::string Sprite::frameName() const { return frame_ ? frame_->name() : std::string(); }
+std::string Sprite::getFrameName() const { return frame_ ? frame_->getName() : std::string(); }
 
 bool Sprite::setTextureFile(const std::string& path) {
     Texture2D* texture = TextureCache::instance().addImage(path);  // logs a failure
@@ -99,8 +99,8 @@ bool Sprite::setTextureFile(const std::string& path) {
 }
 
 void Sprite::setTexture(Texture2D* texture) {
-    const Rect whole = texture ? Rect(0, 0, static_cast<float>(texture->width()),
-                                      static_cast<float>(texture->height()))
+    const Rect whole = texture ? Rect(0, 0, static_cast<float>(texture->getWidth()),
+                                      static_cast<float>(texture->getHeight()))
                                : Rect();
     setTexture(texture, whole);
 }
@@ -112,6 +112,6 @@ void Sprite::setTexture(Texture2D* texture, const Rect& rect) {
     setContentSize(rect_.size);
 }
 
-std::string Sprite::textureFile() const { return texture_ ? texture_->path() : std::string(); }
+std::string Sprite::getTextureFile() const { return texture_ ? texture_->getPath() : std::string(); }
 
 }  // namespace engine

@@ -53,9 +53,9 @@ void Image::setPixels(int width, int height, std::vector<uint8_t> rgba) {
 Texture2D* Texture2D::createWithImage(Image* image, const std::string& path) {
     if (image == nullptr) return nullptr;
     auto* texture = new Texture2D();
-    texture->width_ = image->width();
-    texture->height_ = image->height();
-    texture->rgba_ = image->pixels();
+    texture->width_ = image->getWidth();
+    texture->height_ = image->getHeight();
+    texture->rgba_ = image->getPixels();
     texture->path_ = path;
     texture->autorelease();
     return texture;
@@ -229,7 +229,7 @@ void TextureCache::deliver(uint64_t id, const std::string& path, imagedecode::Pi
 }
 
 void TextureCache::setSynchronousAsync(bool on) { async_->synchronous = on; }
-bool TextureCache::synchronousAsync() const { return async_->synchronous; }
+bool TextureCache::isSynchronousAsync() const { return async_->synchronous; }
 
 void TextureCache::waitForAsync() {
     Async& a = *async_;
@@ -239,7 +239,7 @@ void TextureCache::waitForAsync() {
 
 void TextureCache::cancelAsync() { async_->requests.clear(); }
 
-std::size_t TextureCache::pendingAsync() const { return async_->requests.size(); }
+std::size_t TextureCache::getPendingAsyncCount() const { return async_->requests.size(); }
 
 void TextureCache::removeTexture(const std::string& path) { textures_.erase(keyFor(path)); }
 

@@ -126,7 +126,7 @@ void Timeline::resume() {
     rebase(frame_);
 }
 
-int Timeline::currentFrame() const { return static_cast<int>(std::floor(frame_ + 1e-9)); }
+int Timeline::getCurrentFrame() const { return static_cast<int>(std::floor(frame_ + 1e-9)); }
 
 void Timeline::setTimeSpeed(float speed) {
     if (!(speed > 0.0f) || !std::isfinite(speed)) {

@@ -19,7 +19,7 @@ const char* const kTag = "widget";
 constexpr float kEdgeTolerance = 1e-4f;
 
 bool containsWorldPoint(const Node* node, const Vec2& world) {
-    const AffineTransform t = node->nodeToWorldTransform();
+    const AffineTransform t = node->getNodeToWorldTransform();
     const double det = static_cast<double>(t.a) * t.d - static_cast<double>(t.b) * t.c;
     if (det == 0.0) return false;  // scaled to nothing
     const Vec2 p = t.inverted().apply(world);
@@ -72,20 +72,20 @@ Node* cloneNode(const Node* from) {
         auto* src = static_cast<const Label*>(from);
         Label* label = Label::create();
         if (label != nullptr) {
-            label->setKind(src->kind());
+            label->setKind(src->getKind());
             label->setString(src->getString());
-            label->setFont(src->font());
-            label->setFontSize(src->fontSize());
-            label->setTextAreaSize(src->textAreaSize());
+            label->setFont(src->getFont());
+            label->setFontSize(src->getFontSize());
+            label->setTextAreaSize(src->getTextAreaSize());
         }
         copy = label;
     } else if (type == typeid(ParticleSystem)) {
         auto* src = static_cast<const ParticleSystem*>(from);
-        ParticleSystem* system = src->file().empty() ? ParticleSystem::create() : ParticleSystem::create(src->file());
+        ParticleSystem* system = src->getFile().empty() ? ParticleSystem::create() : ParticleSystem::create(src->getFile());
         if (system != nullptr) {
-            system->setDuration(src->duration());
-            system->setPositionType(src->positionType());
-            system->setBlendFunc(src->blendFunc());
+            system->setDuration(src->getDuration());
+            system->setPositionType(src->getPositionType());
+            system->setBlendFunc(src->getBlendFunc());
             system->setAutoRemoveOnFinish(src->isAutoRemoveOnFinish());
         }
         copy = system;
@@ -109,8 +109,8 @@ Node* cloneNode(const Node* from) {
 // ---- Widget
 
 Size Widget::Picture::size() const {
-    if (frame) return frame->originalSize();
-    if (texture) return Size(static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+    if (frame) return frame->getOriginalSize();
+    if (texture) return Size(static_cast<float>(texture->getWidth()), static_cast<float>(texture->getHeight()));
     return Size();
 }
 
@@ -119,7 +119,7 @@ Widget* Widget::create() { return createAutoreleased<Widget>(); }
 bool Widget::init() {
     if (!Node::init()) return false;
     listener_ = TouchListener::create();
-    listener_->setSwallow(true);
+    listener_->setSwallowTouches(true);
     listener_->onBegan = [this](Touch* t) { return onTouchBegan(t); };
     listener_->onMoved = [this](Touch* t) { onTouchMoved(t); };
     listener_->onEnded = [this](Touch* t) { onTouchEnded(t); };
@@ -129,7 +129,7 @@ bool Widget::init() {
 
 Widget::~Widget() {
     if (listener_) {
-        if (listener_->isRegistered()) SceneRunner::instance().events().removeListener(listener_.get());
+        if (listener_->isRegistered()) SceneRunner::instance().getEventDispatcher().removeListener(listener_.get());
         // The dispatcher may still hold it for a touch in progress: it must not call us.
         listener_->onBegan = nullptr;
         listener_->onMoved = nullptr;
@@ -140,7 +140,7 @@ Widget::~Widget() {
 
 void Widget::ensureListener() {
     if (!touchEnabled_ || !listener_ || listener_->isRegistered()) return;
-    SceneRunner::instance().events().addTouchListener(listener_.get(), this);
+    SceneRunner::instance().getEventDispatcher().addTouchListener(listener_.get(), this);
 }
 
 void Widget::setTouchEnabled(bool enabled) {
@@ -148,7 +148,7 @@ void Widget::setTouchEnabled(bool enabled) {
     if (enabled) {
         ensureListener();
     } else {
-        if (listener_ && listener_->isRegistered()) SceneRunner::instance().events().removeListener(listener_.get());
+        if (listener_ && listener_->isRegistered()) SceneRunner::instance().getEventDispatcher().removeListener(listener_.get());
         pressed_ = highlighted_ = false;
     }
 }
@@ -160,10 +160,10 @@ void Widget::onEnter() {
 }
 
 void Widget::setSwallowTouches(bool swallow) {
-    if (listener_) listener_->setSwallow(swallow);
+    if (listener_) listener_->setSwallowTouches(swallow);
 }
 
-bool Widget::isSwallowTouches() const { return listener_ && listener_->swallow(); }
+bool Widget::isSwallowTouches() const { return listener_ && listener_->isSwallowTouches(); }
 
 void Widget::addClickListener(ClickCallback callback) { click_ = std::move(callback); }
 
@@ -172,7 +172,7 @@ bool Widget::hitTest(const Vec2& world) const {
     if (!containsWorldPoint(this, world)) return false;
     // Scroll views clip their items.
     for (const Widget* w = this; w != nullptr;) {
-        ScrollView* view = w->enclosingScrollView();
+        ScrollView* view = w->getEnclosingScrollView();
         if (view == nullptr) break;
         if (!containsWorldPoint(view, world)) return false;
         w = view;
@@ -182,34 +182,34 @@ bool Widget::hitTest(const Vec2& world) const {
 
 void Widget::cancelPress() { pressed_ = highlighted_ = false; }
 
-ScrollView* Widget::enclosingScrollView() const {
+ScrollView* Widget::getEnclosingScrollView() const {
     const Node* child = this;
     for (Node* p = getParent(); p != nullptr; child = p, p = p->getParent()) {
         auto* view = dynamic_cast<ScrollView*>(p);
-        if (view != nullptr && child == view->innerContainer()) return view;
+        if (view != nullptr && child == view->getInnerContainer()) return view;
     }
     return nullptr;
 }
 
 void Widget::forwardToScrollView(TouchPhase phase, Touch* touch) {
-    if (ScrollView* view = enclosingScrollView()) view->trackTouch(phase, touch, this);
+    if (ScrollView* view = getEnclosingScrollView()) view->trackTouch(phase, touch, this);
 }
 
 bool Widget::onTouchBegan(Touch* touch) {
     pressed_ = highlighted_ = false;
-    if (!hitTest(touch->location())) return false;
+    if (!hitTest(touch->getLocation())) return false;
     pressed_ = highlighted_ = true;
     forwardToScrollView(TouchPhase::Began, touch);
     return true;
 }
 
 void Widget::onTouchMoved(Touch* touch) {
-    if (pressed_) highlighted_ = hitTest(touch->location());
+    if (pressed_) highlighted_ = hitTest(touch->getLocation());
     forwardToScrollView(TouchPhase::Moved, touch);
 }
 
 void Widget::onTouchEnded(Touch* touch) {
-    const bool click = pressed_ && hitTest(touch->location());
+    const bool click = pressed_ && hitTest(touch->getLocation());
     pressed_ = highlighted_ = false;
     forwardToScrollView(TouchPhase::Ended, touch);
     if (!click || !click_) return;
@@ -240,7 +240,7 @@ bool Widget::loadPicture(Picture& picture, const std::string& name, TextureSourc
     next.source = source;
     if (source == TextureSource::Frame) {
         next.frame = SpriteFrameCache::instance().get(name);
-        if (next.frame) next.texture = next.frame->texture();
+        if (next.frame) next.texture = next.frame->getTexture();
     } else {
         next.texture = TextureCache::instance().addImage(name);
     }

@@ -14,7 +14,7 @@ constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
 // The centre of the node's content rectangle and the node's turn, both in world space.
 void worldPlacement(const Node* node, Vec2& centre, float& angle) {
-    AffineTransform w = node->nodeToWorldTransform();
+    AffineTransform w = node->getNodeToWorldTransform();
     const Size& size = node->getContentSize();
     centre = w.apply(Vec2(size.width * 0.5f, size.height * 0.5f));
     angle = std::atan2(w.b, w.a);
@@ -193,7 +193,7 @@ void PhysicsWorld::pull(PhysicsBody* body) {
     Vec2 target = fromCp(cpBodyGetPosition(b));
     Node* parent = node->getParent();
     if (parent != nullptr) {
-        AffineTransform parentWorld = parent->nodeToWorldTransform();
+        AffineTransform parentWorld = parent->getNodeToWorldTransform();
         if (body->rotation_) {
             double local = cpBodyGetAngle(b) - std::atan2(parentWorld.b, parentWorld.a);
             node->setRotation(static_cast<float>(-local * kDegreesPerRadian));
@@ -204,7 +204,7 @@ void PhysicsWorld::pull(PhysicsBody* body) {
     }
     // Move the node so that its content centre (not its anchor) lands on the body.
     const Size& size = node->getContentSize();
-    Vec2 centreInParent = node->nodeToParentTransform().apply(Vec2(size.width * 0.5f, size.height * 0.5f));
+    Vec2 centreInParent = node->getNodeToParentTransform().apply(Vec2(size.width * 0.5f, size.height * 0.5f));
     node->setPosition(node->getPosition() + (target - centreInParent));
     // What the node looks like now, so that only later moves by others get pushed.
     worldPlacement(node, body->seenCentre_, body->seenAngle_);
@@ -243,16 +243,14 @@ bool PhysicsWorld::begin(PhysicsShape* a, PhysicsShape* b) {
     if (gone(a) || gone(b)) return false;
     bool notify = (a->category_ & b->contactTest_) != 0 || (b->category_ & a->contactTest_) != 0;
     if (!notify) return true;
-    EventDispatcher& events = SceneRunner::instance().events();
+    EventDispatcher& events = SceneRunner::instance().getEventDispatcher();
     if (events.listenerCount(ContactListener::kListenerId) == 0) return true;
     // Held for the listeners, which may remove the bodies' nodes.
     RefPtr<PhysicsShape> keepA(a);
     RefPtr<PhysicsShape> keepB(b);
     RefPtr<PhysicsBody> keepBodyA(a->body_);
     RefPtr<PhysicsBody> keepBodyB(b->body_);
-    PhysicsContact contact;
-    contact.shapeA = a;
-    contact.shapeB = b;
+    PhysicsContact contact(a, b);
     bool collide = true;
     events.visitListeners(ContactListener::kListenerId, [&](EventListener* listener) {
         // A pair removed by an earlier listener is not reported again.

@@ -55,12 +55,12 @@ void Audio::resumeAllEffects() {
 void Audio::preload(const std::string& file) { record(AudioCallKind::Preload, file, false); }
 
 bool Audio::isMusicPlaying() { return state_ == MusicState::Playing; }
-MusicState Audio::musicState() { return state_; }
+MusicState Audio::getMusicState() { return state_; }
 bool Audio::musicLoops() { return loop_; }
-std::string Audio::currentMusic() { return music_; }
+std::string Audio::getCurrentMusic() { return music_; }
 bool Audio::effectsPaused() { return effectsPaused_; }
 
-const std::vector<AudioCall>& Audio::calls() { return calls_; }
+const std::vector<AudioCall>& Audio::getCalls() { return calls_; }
 
 std::vector<AudioCall> Audio::callsOf(AudioCallKind kind) {
     std::vector<AudioCall> out;

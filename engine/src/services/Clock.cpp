@@ -79,7 +79,7 @@ Clock::TimeOfDay Clock::now() {
     return TimeOfDay{sec, us - sec * 1000000};
 }
 
-int64_t Clock::epochSeconds() { return now().seconds; }
+int64_t Clock::getEpochSeconds() { return now().seconds; }
 
 void Clock::setFixed(int64_t seconds, int64_t micros) {
     State& s = state();
@@ -120,7 +120,7 @@ void Clock::useSystemUtcOffset() {
     s.offsetSet = false;
 }
 
-int Clock::utcOffset() {
+int Clock::getUtcOffset() {
     {
         State& s = state();
         std::lock_guard<std::mutex> lock(s.m);
@@ -130,7 +130,7 @@ int Clock::utcOffset() {
 }
 
 Clock::CalendarDate Clock::localCalendar(int64_t epoch) {
-    int64_t local = epoch + utcOffset();
+    int64_t local = epoch + getUtcOffset();
     int64_t days = floorDiv(local, 86400);
     int64_t secs = local - days * 86400;
     CalendarDate c{};

@@ -168,7 +168,7 @@ FileLayer& FileLayer::instance() {
 
 void FileLayer::setRoot(const std::string& root) { root_ = stripTrailingSlashes(root); }
 
-const std::string& FileLayer::root() { return root_; }
+const std::string& FileLayer::getRoot() { return root_; }
 
 void FileLayer::addSearchPath(const std::string& path, bool front) {
     std::string p = stripTrailingSlashes(path);
@@ -180,11 +180,11 @@ void FileLayer::addSearchPath(const std::string& path, bool front) {
         searchPaths_.push_back(p);
 }
 
-const std::vector<std::string>& FileLayer::searchPaths() { return searchPaths_; }
+const std::vector<std::string>& FileLayer::getSearchPaths() { return searchPaths_; }
 
 void FileLayer::setResourceKey(const std::string& key) { key_ = key; }
 
-const std::string& FileLayer::resourceKey() { return key_; }
+const std::string& FileLayer::getResourceKey() { return key_; }
 
 std::string FileLayer::fullPath(const std::string& relative) {
     if (relative.empty()) return std::string();

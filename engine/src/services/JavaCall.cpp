@@ -1,5 +1,7 @@
 #include "engine/JavaCall.h"
 
+#include <jni.h>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -13,12 +15,14 @@ namespace {
 
 const char* const kTag = "java";
 
+std::string javaToUtf8(JNIEnv* env, jstring str);
+
 std::atomic<JavaVM*> g_vm{nullptr};
 // Class loader of the thread that loaded the library: FindClass on a thread attached from
 // native code only sees the system classes on some platforms.
 std::atomic<jobject> g_loader{nullptr};
 
-// Detaches at thread exit a thread that env() attached.
+// Detaches at thread exit a thread that currentEnv() attached.
 struct AttachGuard {
     JavaVM* vm = nullptr;
     ~AttachGuard() {
@@ -204,7 +208,7 @@ bool clearException(JNIEnv* env, const std::string& where, bool report) {
             if (env->ExceptionCheck()) {
                 env->ExceptionClear();
             } else {
-                text = JavaCall::toUtf8(env, s);
+                text = javaToUtf8(env, s);
             }
             if (s) env->DeleteLocalRef(s);
         } else {
@@ -302,45 +306,8 @@ bool lookupInProcess(const std::string& cls, const std::string& method, const st
     return true;
 }
 
-}  // namespace
-
-void JavaCall::setVM(JavaVM* vm) {
-    g_vm.store(vm);
-    jobject old = g_loader.exchange(nullptr);
-    if (!vm) return;
-    JNIEnv* e = env();
-    if (!e) return;
-    if (old) e->DeleteGlobalRef(old);
-    jclass threadCls = e->FindClass("java/lang/Thread");
-    jmethodID current =
-        threadCls ? e->GetStaticMethodID(threadCls, "currentThread", "()Ljava/lang/Thread;") : nullptr;
-    jmethodID getLoader =
-        threadCls ? e->GetMethodID(threadCls, "getContextClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
-    if (current && getLoader) {
-        jobject thread = e->CallStaticObjectMethod(threadCls, current);
-        jobject loader = thread && !e->ExceptionCheck() ? e->CallObjectMethod(thread, getLoader) : nullptr;
-        if (e->ExceptionCheck()) {
-            e->ExceptionClear();
-            loader = nullptr;
-        }
-        if (loader) {
-            g_loader.store(e->NewGlobalRef(loader));
-            e->DeleteLocalRef(loader);
-        }
-        if (thread) e->DeleteLocalRef(thread);
-    }
-    e->ExceptionClear();
-    if (threadCls) e->DeleteLocalRef(threadCls);
-}
-
-JavaVM* JavaCall::vm() { return g_vm.load(); }
-
-jint JavaCall::onLoad(JavaVM* vm) {
-    setVM(vm);
-    return JNI_VERSION_1_6;
-}
-
-JNIEnv* JavaCall::env() {
+// The calling thread's env, attaching the thread when needed.
+JNIEnv* currentEnv() {
     JavaVM* vm = g_vm.load();
     if (!vm) return nullptr;
     JNIEnv* e = nullptr;
@@ -358,45 +325,7 @@ JNIEnv* JavaCall::env() {
     return nullptr;
 }
 
-void JavaCall::callStaticVoid(const std::string& cls, const std::string& method, const std::string& sig,
-                              const std::vector<JavaArg>& args) {
-    if (!argsMatch(cls, method, sig, args, "V")) return;
-    if (!vm()) {
-        InProcessMethod fn;
-        if (lookupInProcess(cls, method, sig, fn) && fn) fn(args);
-        return;
-    }
-    JNIEnv* e = env();
-    if (!e) return;
-    PreparedCall call(e, cls, method, sig, args);
-    if (!call.ready()) return;
-    e->CallStaticVoidMethodA(call.cls(), call.mid(), call.values());
-    clearException(e, cls + "." + method, true);
-}
-
-std::string JavaCall::callStaticString(const std::string& cls, const std::string& method, const std::string& sig,
-                                       const std::vector<JavaArg>& args) {
-    if (!argsMatch(cls, method, sig, args, "Ljava/lang/String;")) return std::string();
-    if (!vm()) {
-        InProcessMethod fn;
-        if (lookupInProcess(cls, method, sig, fn) && fn) return fn(args);
-        return std::string();
-    }
-    JNIEnv* e = env();
-    if (!e) return std::string();
-    PreparedCall call(e, cls, method, sig, args);
-    if (!call.ready()) return std::string();
-    jobject result = e->CallStaticObjectMethodA(call.cls(), call.mid(), call.values());
-    if (clearException(e, cls + "." + method, true)) {
-        if (result) e->DeleteLocalRef(result);
-        return std::string();
-    }
-    std::string text = toUtf8(e, static_cast<jstring>(result));
-    if (result) e->DeleteLocalRef(result);
-    return text;
-}
-
-std::string JavaCall::toUtf8(JNIEnv* env, jstring str) {
+std::string javaToUtf8(JNIEnv* env, jstring str) {
     if (!env || !str) return std::string();
     const char* chars = env->GetStringUTFChars(str, nullptr);
     if (!chars) {
@@ -422,6 +351,89 @@ std::string JavaCall::toUtf8(JNIEnv* env, jstring str) {
     std::string out = utf16ToUtf8(units, n);
     env->ReleaseStringChars(str, units);
     return out;
+}
+
+}  // namespace
+
+void JavaCall::setVM(JavaVmHandle* handle) {
+    JavaVM* vm = reinterpret_cast<JavaVM*>(handle);
+    g_vm.store(vm);
+    jobject old = g_loader.exchange(nullptr);
+    if (!vm) return;
+    JNIEnv* e = currentEnv();
+    if (!e) return;
+    if (old) e->DeleteGlobalRef(old);
+    jclass threadCls = e->FindClass("java/lang/Thread");
+    jmethodID current =
+        threadCls ? e->GetStaticMethodID(threadCls, "currentThread", "()Ljava/lang/Thread;") : nullptr;
+    jmethodID getLoader =
+        threadCls ? e->GetMethodID(threadCls, "getContextClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
+    if (current && getLoader) {
+        jobject thread = e->CallStaticObjectMethod(threadCls, current);
+        jobject loader = thread && !e->ExceptionCheck() ? e->CallObjectMethod(thread, getLoader) : nullptr;
+        if (e->ExceptionCheck()) {
+            e->ExceptionClear();
+            loader = nullptr;
+        }
+        if (loader) {
+            g_loader.store(e->NewGlobalRef(loader));
+            e->DeleteLocalRef(loader);
+        }
+        if (thread) e->DeleteLocalRef(thread);
+    }
+    e->ExceptionClear();
+    if (threadCls) e->DeleteLocalRef(threadCls);
+}
+
+JavaVmHandle* JavaCall::getVM() { return reinterpret_cast<JavaVmHandle*>(g_vm.load()); }
+
+int JavaCall::onLoad(JavaVmHandle* vm) {
+    setVM(vm);
+    return JNI_VERSION_1_6;
+}
+
+JniEnvHandle* JavaCall::getEnv() { return reinterpret_cast<JniEnvHandle*>(currentEnv()); }
+
+void JavaCall::callStaticVoid(const std::string& cls, const std::string& method, const std::string& sig,
+                              const std::vector<JavaArg>& args) {
+    if (!argsMatch(cls, method, sig, args, "V")) return;
+    if (!g_vm.load()) {
+        InProcessMethod fn;
+        if (lookupInProcess(cls, method, sig, fn) && fn) fn(args);
+        return;
+    }
+    JNIEnv* e = currentEnv();
+    if (!e) return;
+    PreparedCall call(e, cls, method, sig, args);
+    if (!call.ready()) return;
+    e->CallStaticVoidMethodA(call.cls(), call.mid(), call.values());
+    clearException(e, cls + "." + method, true);
+}
+
+std::string JavaCall::callStaticString(const std::string& cls, const std::string& method, const std::string& sig,
+                                       const std::vector<JavaArg>& args) {
+    if (!argsMatch(cls, method, sig, args, "Ljava/lang/String;")) return std::string();
+    if (!g_vm.load()) {
+        InProcessMethod fn;
+        if (lookupInProcess(cls, method, sig, fn) && fn) return fn(args);
+        return std::string();
+    }
+    JNIEnv* e = currentEnv();
+    if (!e) return std::string();
+    PreparedCall call(e, cls, method, sig, args);
+    if (!call.ready()) return std::string();
+    jobject result = e->CallStaticObjectMethodA(call.cls(), call.mid(), call.values());
+    if (clearException(e, cls + "." + method, true)) {
+        if (result) e->DeleteLocalRef(result);
+        return std::string();
+    }
+    std::string text = javaToUtf8(e, static_cast<jstring>(result));
+    if (result) e->DeleteLocalRef(result);
+    return text;
+}
+
+std::string JavaCall::toUtf8(JniEnvHandle* envHandle, JavaStringHandle* strHandle) {
+    return javaToUtf8(reinterpret_cast<JNIEnv*>(envHandle), reinterpret_cast<jstring>(strHandle));
 }
 
 void JavaCall::registerInProcess(const std::string& cls, const std::string& method, const std::string& sig,

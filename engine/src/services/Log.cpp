@@ -76,7 +76,7 @@ void logWrite(LogLevel level, const char* tag, const std::string& message) {
     bool quiet = false;
     for (LogCapture* c : captures()) {
         c->record(line);
-        quiet = quiet || c->quiet();
+        quiet = quiet || c->isQuiet();
     }
     if (!quiet && static_cast<int>(level) >= printLevel.load()) {
         std::fprintf(stderr, "%s [%s] %s\n", logLevelName(level), line.tag.c_str(), message.c_str());
@@ -122,7 +122,7 @@ LogCapture::~LogCapture() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-const std::vector<LogLine>& LogCapture::lines() const { return lines_; }
+const std::vector<LogLine>& LogCapture::getLines() const { return lines_; }
 
 bool LogCapture::contains(const std::string& text) const {
     std::lock_guard<std::mutex> lock(sinkMutex());

@@ -60,7 +60,7 @@ private:
 // Moves path (and the journal files sqlite may keep beside it) out of the way.
 // Returns the new name of the main file, or "" when it could not be moved.
 std::string moveAside(const std::string& path) {
-    std::string base = path + ".broken-" + std::to_string(Clock::epochSeconds());
+    std::string base = path + ".broken-" + std::to_string(Clock::getEpochSeconds());
     std::string target = base;
     std::error_code ec;
     for (int n = 2; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
@@ -331,7 +331,7 @@ bool Settings::isOpen() {
     return impl_->fileOpen;
 }
 
-std::string Settings::path() {
+std::string Settings::getPath() {
     std::lock_guard<std::mutex> lock(impl_->m);
     return impl_->path;
 }

@@ -83,7 +83,7 @@ TEST_F(Notifications, AnObserverRemovingItsOwnNodeIsKeptAliveForTheCall) {
 TEST_F(Notifications, PostsNestAndSenderFiltersSelect) {
     RefPtr<Integer> boss(Integer::create(1)), other(Integer::create(2));
     center.addObserver(&a, "outer", [this](Ref* o) {
-        log.push_back("outer " + std::to_string(static_cast<Integer*>(o)->value()));
+        log.push_back("outer " + std::to_string(static_cast<Integer*>(o)->getValue()));
         center.post("inner", nullptr);
         log.push_back("outer resumes");
     });
@@ -108,13 +108,13 @@ TEST_F(Notifications, PostsNestAndSenderFiltersSelect) {
 
 class Events : public coretest::RunnerTest {
 protected:
-    EventDispatcher& events() { return runner().events(); }
+    EventDispatcher& events() { return runner().getEventDispatcher(); }
 };
 
 TEST_F(Events, CustomListenersRunByPriorityThenRegistrationAndMayRemoveThemAll) {
     for (auto [name, priority] : std::vector<std::pair<std::string, int>>{{"10", 10}, {"1st 1", 1}, {"-5", -5}, {"2nd 1", 1}}) {
         events().addCustomListener("img", [this, name = name](EventCustom* e) {
-            log.push_back(name + (e->userData() == &log ? "" : " (wrong data)"));
+            log.push_back(name + (e->getUserData() == &log ? "" : " (wrong data)"));
         },
                                    priority);
     }

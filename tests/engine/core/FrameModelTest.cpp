@@ -18,7 +18,7 @@ protected:
         scene->addChild(n);
         return n;
     }
-    int frameNo() const { return static_cast<int>(runner().frameCount()) + 1; }  // 1-based, during a step
+    int frameNo() const { return static_cast<int>(runner().getFrameCount()) + 1; }  // 1-based, during a step
 };
 
 class LoggingNode : public Node {
@@ -247,17 +247,17 @@ TEST_F(FrameModel, SceneReplacementIsDeferredAndStopsTheOldScenesActions) {
     holder->runAction(Sequence::create({DelayTime::create(0.05f), CallFunc::create([&] {
                                             runner().replace(next.get());
                                             log.push_back("replaced");
-                                            EXPECT_EQ(runner().runningScene(), first);
+                                            EXPECT_EQ(runner().getRunningScene(), first);
                                         }),
                                         DelayTime::create(0.075f), CallFunc::create([&] { log.push_back("late"); })}));
     frames(2);
     EXPECT_EQ(log, std::vector<std::string>{"replaced"});
-    EXPECT_EQ(runner().runningScene(), first);
+    EXPECT_EQ(runner().getRunningScene(), first);
     EXPECT_FALSE(next->isRunning());
     EXPECT_FALSE(oldDead);
 
     runner().step(kFrame);
-    EXPECT_EQ(runner().runningScene(), next.get());
+    EXPECT_EQ(runner().getRunningScene(), next.get());
     EXPECT_TRUE(next->isRunning());
     EXPECT_TRUE(oldDead) << "the old scene is released when the replacement is applied";
     frames(20);
@@ -284,7 +284,7 @@ TEST_F(FrameModel, PauseFreezesActionsTimersUpdatesAndTheQueueThenResumeContinue
     EXPECT_EQ(ticks, 2);
     EXPECT_EQ(log.size(), updates);
     EXPECT_FALSE(queued);
-    EXPECT_EQ(runner().frameCount(), 110u) << "paused frames still count";
+    EXPECT_EQ(runner().getFrameCount(), 110u) << "paused frames still count";
 
     runner().resume();
     frames(30);
@@ -298,11 +298,11 @@ TEST_F(FrameModel, AStoppedLoopMakesStepDoNothing) {
     n->runAction(MoveBy::create(1.0f, Vec2(40, 0)));
     runner().stopLoop();
     frames(10);
-    EXPECT_EQ(runner().frameCount(), 0u);
+    EXPECT_EQ(runner().getFrameCount(), 0u);
     EXPECT_EQ(n->getPositionX(), 0.0f);
     runner().startLoop();
     runner().step(kFrame);
-    EXPECT_EQ(runner().frameCount(), 1u);
+    EXPECT_EQ(runner().getFrameCount(), 1u);
     EXPECT_FLOAT_EQ(n->getPositionX(), 1.0f);
 }
 
@@ -374,7 +374,7 @@ TEST_F(FrameModel, ReschedulingAKeyReplacesItAndATimerMayUnscheduleItself) {
 
 TEST_F(FrameModel, SchedulerServesTargetsThatAreNotNodes) {
     runner().reset();  // no scene at all
-    Scheduler& s = runner().scheduler();
+    Scheduler& s = runner().getScheduler();
     int clock = 0;
     int ticks = 0;
     s.schedule([&](float dt) {

@@ -25,11 +25,11 @@ protected:
 
 TEST_F(Lifetime, CountsThePoolAndTheOrderOfDeaths) {
     Probe* a = probe("a");
-    EXPECT_EQ(a->referenceCount(), 1u);
+    EXPECT_EQ(a->getReferenceCount(), 1u);
     EXPECT_TRUE(AutoreleasePool::contains(a));
     a->retain();
     AutoreleasePool::drain();
-    EXPECT_EQ(a->referenceCount(), 1u);
+    EXPECT_EQ(a->getReferenceCount(), 1u);
     EXPECT_FALSE(dead("a"));
     a->release();
     EXPECT_TRUE(dead("a"));
@@ -42,7 +42,7 @@ TEST_F(Lifetime, CountsThePoolAndTheOrderOfDeaths) {
     AutoreleasePool::drain();
     EXPECT_TRUE(dead("b"));
     EXPECT_TRUE(dead("c"));
-    EXPECT_EQ(AutoreleasePool::pending(), 0u);
+    EXPECT_EQ(AutoreleasePool::getPendingCount(), 0u);
 }
 
 TEST_F(Lifetime, RemovedChildDiesAtOnceUnlessThePoolStillHoldsIt) {
@@ -67,7 +67,7 @@ TEST_F(Lifetime, ReleaseBelowThePoolsReferenceIsLoggedAndTheDrainStaysSafe) {
     EXPECT_TRUE(dead("p"));
     EXPECT_TRUE(capture.contains("autorelease pool"));
     AutoreleasePool::drain();  // must not touch the dead object
-    EXPECT_EQ(AutoreleasePool::pending(), 0u);
+    EXPECT_EQ(AutoreleasePool::getPendingCount(), 0u);
 }
 
 TEST_F(Lifetime, RefVectorAndRefMapHoldOneReferencePerEntry) {
@@ -80,34 +80,34 @@ TEST_F(Lifetime, RefVectorAndRefMapHoldOneReferencePerEntry) {
         v.insert(0, b.get());
         v.pushBack(nullptr);
         EXPECT_EQ(v.size(), 3u);
-        EXPECT_EQ(b->referenceCount(), 3u);
+        EXPECT_EQ(b->getReferenceCount(), 3u);
         EXPECT_EQ(v.index(a.get()), 1u);
         EXPECT_EQ(v.index(nullptr), RefVector<Probe>::npos);
         EXPECT_EQ(v.at(7), nullptr);
         {
             RefVector<Probe> copy = v;  // a copy retains as well
-            EXPECT_EQ(b->referenceCount(), 5u);
+            EXPECT_EQ(b->getReferenceCount(), 5u);
         }
         v.eraseObject(b.get());  // the first one only
         EXPECT_EQ(v.front(), a.get());
-        EXPECT_EQ(b->referenceCount(), 2u);
+        EXPECT_EQ(b->getReferenceCount(), 2u);
         v.erase(0);
-        EXPECT_EQ(a->referenceCount(), 1u);
+        EXPECT_EQ(a->getReferenceCount(), 1u);
         EXPECT_TRUE(v.contains(b.get()));
     }
-    EXPECT_EQ(b->referenceCount(), 1u) << "destroying the vector releases";
+    EXPECT_EQ(b->getReferenceCount(), 1u) << "destroying the vector releases";
 
     RefMap<std::string, Probe> m;
     m.insert("k", a.get());
     m.insert("k", b.get());  // replaces and releases a
     m.insert("j", a.get());
-    EXPECT_EQ(a->referenceCount(), 2u);
-    EXPECT_EQ(b->referenceCount(), 2u);
+    EXPECT_EQ(a->getReferenceCount(), 2u);
+    EXPECT_EQ(b->getReferenceCount(), 2u);
     EXPECT_EQ(m.at("k"), b.get());
     EXPECT_EQ(m.at("missing"), nullptr);
     EXPECT_EQ(m.keys(), (std::vector<std::string>{"j", "k"}));
     m.erase("k");
-    EXPECT_EQ(b->referenceCount(), 1u);
+    EXPECT_EQ(b->getReferenceCount(), 1u);
     a.reset();
     b.reset();
     EXPECT_FALSE(dead("a"));
@@ -115,7 +115,7 @@ TEST_F(Lifetime, RefVectorAndRefMapHoldOneReferencePerEntry) {
     m.clear();
     EXPECT_TRUE(dead("a"));
 
-    EXPECT_EQ(Integer::create(-42)->value(), -42);
+    EXPECT_EQ(Integer::create(-42)->getValue(), -42);
 }
 
 TEST_F(Lifetime, ActionCallbackMayRemoveItsOwnNodeOrAnAncestor) {

@@ -70,7 +70,7 @@ TEST_F(NodeTree, ConversionsComposeThroughParentsAndBoundingBoxIsInParentSpace) 
     Rect box = child->getBoundingBox();
     EXPECT_NEAR(box.size.width, 80, 1e-3);
     EXPECT_NEAR(box.size.height, 100, 1e-3);
-    EXPECT_NEAR(box.midX(), 5, 1e-3);
+    EXPECT_NEAR(box.getMidX(), 5, 1e-3);
     EXPECT_TRUE(Rect(0, 0, 10, 10).containsPoint(Vec2(10, 0))) << "edges are inside";
     EXPECT_TRUE(Rect(0, 0, 10, 10).intersectsCircle(Vec2(13, 14), 5.0f));
     EXPECT_FALSE(Rect(0, 0, 10, 10).intersectsCircle(Vec2(13, 14), 4.9f));
@@ -158,22 +158,22 @@ TEST_F(NodeTree, VisibilityOpacityAndColourCascadeOnlyWhenAsked) {
 }
 
 TEST_F(NodeTree, ScenesAndLayersTakeTheWindowSizeAndViewScalesExactly) {
-    EXPECT_EQ(runner().winSize(), Size(720, 1280));
+    EXPECT_EQ(runner().getWinSize(), Size(720, 1280));
     EXPECT_EQ(Node::create()->getAnchorPoint(), Vec2(0, 0));
 
-    RefPtr<View> keep(runner().view());
+    RefPtr<View> keep(runner().getView());
     View* view = View::create("test", Rect(0, 0, 1080, 1440), 1.0f);
     runner().setView(view);
     view->setDesignResolution(720, 1280, ResolutionPolicy::ExactFit);
-    EXPECT_EQ(view->scaleX(), 1.5f);
-    EXPECT_EQ(view->scaleY(), 1.125f);
+    EXPECT_EQ(view->getScaleX(), 1.5f);
+    EXPECT_EQ(view->getScaleY(), 1.125f);
     // Frame points have their origin at the top-left; design points at the bottom-left.
     expectNear(view->toDesign(Vec2(0, 0)), Vec2(0, 1280));
     expectNear(view->toDesign(Vec2(540, 720)), Vec2(360, 640));
     expectNear(view->toFrame(Vec2(720, 0)), Vec2(1080, 1440));
 
     view->setDesignResolution(360, 640, ResolutionPolicy::ExactFit);
-    EXPECT_EQ(runner().winSize(), Size(360, 640));
+    EXPECT_EQ(runner().getWinSize(), Size(360, 640));
     EXPECT_EQ(Scene::create()->getContentSize(), Size(360, 640));
     Layer* layer = Layer::create();
     EXPECT_EQ(layer->getContentSize(), Size(360, 640));
@@ -194,11 +194,11 @@ TEST(ApplicationBase, HoldsTheInstanceAndTheContextAttributesInFieldOrder) {
         TestApp app;
         EXPECT_EQ(Application::instance(), &app);
         Application::setContextAttributes({1, 2, 3, 4, 5, 6});
-        Application::ContextAttributes a = Application::contextAttributesInUse();
+        Application::ContextAttributes a = Application::getContextAttributesInUse();
         EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
                   (std::vector<int>{1, 2, 3, 4, 5, 6}));
         EXPECT_TRUE(app.launch());
-        EXPECT_EQ(Application::contextAttributesInUse().depth, 24);
+        EXPECT_EQ(Application::getContextAttributesInUse().depth, 24);
     }
     EXPECT_EQ(Application::instance(), nullptr);
 }
@@ -214,7 +214,7 @@ TEST(ApplicationBase, OpenURLIsRecordedAndReportedInOrder) {
     app.openURL("after");
     const std::vector<std::string> two = {"https://example.org/page", "market://details?id=x"};
     EXPECT_EQ(told, two);
-    EXPECT_EQ(Application::openedURLs().size(), 3u);
+    EXPECT_EQ(Application::getOpenedURLs().size(), 3u);
     Application::clearOpenedURLs();
 }
 

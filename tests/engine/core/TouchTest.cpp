@@ -13,16 +13,16 @@ namespace {
 
 class Touches : public coretest::RunnerTest {
 protected:
-    EventDispatcher& events() { return runner().events(); }
+    EventDispatcher& events() { return runner().getEventDispatcher(); }
 
     // A listener that writes "<name> <phase>" for every call; began claims when `claims`
     // says so for the location.
     TouchListener* recorder(const std::string& name, std::function<bool(const Vec2&)> claims, bool swallow) {
         TouchListener* l = TouchListener::create();
-        l->setSwallow(swallow);
+        l->setSwallowTouches(swallow);
         l->onBegan = [this, name, claims](Touch* t) {
             log.push_back(name + " began");
-            return claims(t->location());
+            return claims(t->getLocation());
         };
         l->onMoved = [this, name](Touch*) { log.push_back(name + " moved"); };
         l->onEnded = [this, name](Touch*) { log.push_back(name + " ended"); };
@@ -142,16 +142,16 @@ TEST_F(Touches, OnlyTheClaimersGetTheRestOfTheTouchInTheOrderTheyClaimed) {
     runner().touchBegan(Vec2(1, 1));
     runner().touchMoved(Vec2(2, 2));
     runner().touchMoved(Vec2(4, 3));
-    Touch* t = events().currentTouch();
+    Touch* t = events().getCurrentTouch();
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->startLocation(), Vec2(1, 1));
-    EXPECT_EQ(t->previousLocation(), Vec2(2, 2));
-    EXPECT_EQ(t->location(), Vec2(4, 3));
-    EXPECT_EQ(t->delta(), Vec2(2, 1));
+    EXPECT_EQ(t->getStartLocation(), Vec2(1, 1));
+    EXPECT_EQ(t->getPreviousLocation(), Vec2(2, 2));
+    EXPECT_EQ(t->getLocation(), Vec2(4, 3));
+    EXPECT_EQ(t->getDelta(), Vec2(2, 1));
     runner().touchEnded(Vec2(4, 3));
     EXPECT_EQ(log, (Log{"d began", "c began", "b began", "d moved", "b moved", "d moved", "b moved", "d ended",
                         "b ended"}));
-    EXPECT_EQ(events().currentTouch(), nullptr);
+    EXPECT_EQ(events().getCurrentTouch(), nullptr);
 
     // No touch down: moves and ends go nowhere. A cancelled touch is cancelled, not ended.
     log.clear();
@@ -170,7 +170,7 @@ TEST_F(Touches, ABeganWhileATouchIsDownCancelsTheLostOneFirst) {
     runner().touchBegan(Vec2(1, 1));
     runner().touchBegan(Vec2(5, 5));
     EXPECT_EQ(log, (Log{"s began", "s cancelled", "s began"}));
-    EXPECT_EQ(events().currentTouch()->startLocation(), Vec2(5, 5));
+    EXPECT_EQ(events().getCurrentTouch()->getStartLocation(), Vec2(5, 5));
     EXPECT_TRUE(capture.contains(LogLevel::Warn, "touch began while a touch is down"));
 }
 
@@ -268,7 +268,7 @@ TEST_F(Touches, TouchesFromInsideAHandlerAreRefused) {
     LogCapture capture(true);
     runner().touchBegan(Vec2(0, 0));
     EXPECT_TRUE(capture.contains(LogLevel::Error, "from inside a touch handler refused"));
-    EXPECT_NE(events().currentTouch(), nullptr);
+    EXPECT_NE(events().getCurrentTouch(), nullptr);
     runner().touchEnded(Vec2(0, 0));
     EXPECT_EQ(log, Log{"ended"});
 }
@@ -277,11 +277,11 @@ TEST_F(Touches, FramePointsGoThroughTheView) {
     std::vector<Vec2> seen;
     TouchListener* l = TouchListener::create();
     l->onBegan = [&](Touch* t) {
-        seen.push_back(t->location());
+        seen.push_back(t->getLocation());
         return false;
     };
     events().addTouchListener(l, scene);
-    RefPtr<View> keepView(runner().view());
+    RefPtr<View> keepView(runner().getView());
     runner().setView(nullptr);
     runner().touchFromFrame(TouchPhase::Began, Vec2(10, 1280));  // no view: the design area, y flipped
     View* view = View::create("test", Rect(0, 0, 360, 640), 1.0f);

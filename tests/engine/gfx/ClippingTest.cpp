@@ -138,9 +138,9 @@ TEST_F(ClippingTest, PolygonShapesAndRefusals) {
     PolygonNode* node = PolygonNode::create();
     node->drawPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, Color4F(0, 0, 0, 1), 1.0f, Color4F(0, 0, 0, 1));
     node->drawSolidCircle(Vec2(30, 5), 5.0f, 0.0f, 4, Color4F(1, 1, 1, 0.25f));  // a diamond
-    ASSERT_EQ(node->polygons().size(), 1u);
-    ASSERT_EQ(node->circles().size(), 1u);
-    EXPECT_EQ(node->polygons()[0].borderWidth, 1.0f);
+    ASSERT_EQ(node->getPolygons().size(), 1u);
+    ASSERT_EQ(node->getCircles().size(), 1u);
+    EXPECT_EQ(node->getPolygons()[0].borderWidth, 1.0f);
 
     EXPECT_TRUE(node->covers(Vec2(0, 0)));    // corners and edges count
     EXPECT_TRUE(node->covers(Vec2(10, 5)));
@@ -155,9 +155,9 @@ TEST_F(ClippingTest, PolygonShapesAndRefusals) {
     node->drawPolygon({{0, 0}, {1, 0}, {1, 1}}, Color4F::black(), -1.0f, Color4F::black());
     node->drawSolidCircle(Vec2(), 0.0f, 0.0f, 50, Color4F::white());
     node->drawSolidCircle(Vec2(), 3.0f, 0.0f, 2, Color4F::white());
-    EXPECT_EQ(node->polygons().size(), 1u);
-    EXPECT_EQ(node->circles().size(), 1u);
-    EXPECT_EQ(log.lines().size(), 4u);
+    EXPECT_EQ(node->getPolygons().size(), 1u);
+    EXPECT_EQ(node->getCircles().size(), 1u);
+    EXPECT_EQ(log.getLines().size(), 4u);
 
     node->clear();
     EXPECT_FALSE(node->covers(Vec2(5, 5)));
@@ -165,7 +165,7 @@ TEST_F(ClippingTest, PolygonShapesAndRefusals) {
 
 TEST_F(ClippingTest, ColorLayerStateAndStencilUse) {
     ColorLayer* plain = ColorLayer::create();
-    EXPECT_EQ(plain->getContentSize(), SceneRunner::instance().winSize());
+    EXPECT_EQ(plain->getContentSize(), SceneRunner::instance().getWinSize());
     EXPECT_EQ(plain->getColor4B(), Color4B(0, 0, 0, 0));
     EXPECT_EQ(plain->getAnchorPoint(), Vec2(0, 0));
 

@@ -22,28 +22,28 @@ TEST_F(ImageTest, DecodesPngPixelsExactly) {
                                        1, 2, 3, 4, 5, 6, 7, 8};
     Image* image = Image::create();
     ASSERT_TRUE(image->initWithBytes(makePng(2, 3, rgba)));
-    EXPECT_EQ(image->width(), 2);
-    EXPECT_EQ(image->height(), 3);
+    EXPECT_EQ(image->getWidth(), 2);
+    EXPECT_EQ(image->getHeight(), 3);
     ASSERT_TRUE(image->hasPixels());
-    EXPECT_EQ(image->pixels(), rgba);
+    EXPECT_EQ(image->getPixels(), rgba);
 }
 
 TEST_F(ImageTest, DecodesJpeg) {
     Image* image = Image::create();
     ASSERT_TRUE(image->initWithBytes(makeGreyJpeg()));
-    EXPECT_EQ(image->width(), 8);
-    EXPECT_EQ(image->height(), 8);
-    ASSERT_EQ(image->pixels().size(), 8u * 8u * 4u);
-    EXPECT_EQ(image->pixels()[0], 128);
-    EXPECT_EQ(image->pixels()[3], 255);
+    EXPECT_EQ(image->getWidth(), 8);
+    EXPECT_EQ(image->getHeight(), 8);
+    ASSERT_EQ(image->getPixels().size(), 8u * 8u * 4u);
+    EXPECT_EQ(image->getPixels()[0], 128);
+    EXPECT_EQ(image->getPixels()[3], 255);
 }
 
 TEST_F(ImageTest, ShippedErrorPictureIsAMagentaBlackChecker) {
     Image* image = Image::create();
     ASSERT_TRUE(image->initWithBytes(readFile(gfxtest::contentDir() + "/gres/error.png")));
-    ASSERT_EQ(image->width(), 32);
-    ASSERT_EQ(image->height(), 32);
-    auto px = [&](int x, int y) { return &image->pixels()[static_cast<size_t>(y * 32 + x) * 4]; };
+    ASSERT_EQ(image->getWidth(), 32);
+    ASSERT_EQ(image->getHeight(), 32);
+    auto px = [&](int x, int y) { return &image->getPixels()[static_cast<size_t>(y * 32 + x) * 4]; };
     EXPECT_EQ(px(0, 0)[0], 255);
     EXPECT_EQ(px(0, 0)[1], 0);
     EXPECT_EQ(px(0, 0)[2], 255);
@@ -73,8 +73,8 @@ TEST_F(ImageTest, NonPicturesGiveAnEmptyImage) {
         ASSERT_TRUE(image->initWithBytes(png));  // a previous picture is dropped
         EXPECT_FALSE(image->initWithBytes(c.second));
         EXPECT_FALSE(image->hasPixels());
-        EXPECT_EQ(image->width(), 0);
-        EXPECT_EQ(image->height(), 0);
+        EXPECT_EQ(image->getWidth(), 0);
+        EXPECT_EQ(image->getHeight(), 0);
     }
 }
 
@@ -93,18 +93,18 @@ TEST_F(ImageTest, TextureFromImage) {
     ASSERT_TRUE(image->initWithBytes(makePng(3, 2, std::vector<uint8_t>(24, 9))));
     Texture2D* texture = Texture2D::createWithImage(image);
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->width(), 3);
-    EXPECT_EQ(texture->height(), 2);
+    EXPECT_EQ(texture->getWidth(), 3);
+    EXPECT_EQ(texture->getHeight(), 2);
     EXPECT_TRUE(texture->hasPixels());
-    EXPECT_EQ(texture->path(), "");
+    EXPECT_EQ(texture->getPath(), "");
 
     // An image without pixels gives a texture that shows nothing.
     Image* empty = Image::create();
     empty->initWithBytes("garbage");
     Texture2D* none = Texture2D::createWithImage(empty);
     ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->width(), 0);
-    EXPECT_EQ(none->height(), 0);
+    EXPECT_EQ(none->getWidth(), 0);
+    EXPECT_EQ(none->getHeight(), 0);
     EXPECT_FALSE(none->hasPixels());
 
     EXPECT_EQ(Texture2D::createWithImage(nullptr), nullptr);

@@ -44,7 +44,7 @@ TEST_F(LayoutTest, EveryPropertyIsRead) {
 
     auto* pic = dynamic_cast<Sprite*>(root->getChildByName("pic"));
     ASSERT_NE(pic, nullptr);
-    EXPECT_EQ(pic->frameName(), "fx_a.png");
+    EXPECT_EQ(pic->getFrameName(), "fx_a.png");
     EXPECT_EQ(pic->getContentSize(), Size(10, 8));
     EXPECT_EQ(pic->getPosition(), Vec2(10, 20));
     EXPECT_EQ(pic->getAnchorPoint(), Vec2(0.25f, 0.75f));
@@ -70,28 +70,28 @@ TEST_F(LayoutTest, EveryPropertyIsRead) {
 
     auto* tex = dynamic_cast<Sprite*>(root->getChildByName("tex"));
     ASSERT_NE(tex, nullptr);
-    EXPECT_EQ(tex->textureFile(), "gres/pic.png");
+    EXPECT_EQ(tex->getTextureFile(), "gres/pic.png");
     EXPECT_EQ(tex->getContentSize(), Size(6, 4));
 
     auto* score = dynamic_cast<Label*>(root->getChildByName("score"));
     ASSERT_NE(score, nullptr);
-    EXPECT_EQ(score->kind(), Label::Kind::BitmapFont);
+    EXPECT_EQ(score->getKind(), Label::Kind::BitmapFont);
     EXPECT_EQ(score->getString(), "123");
-    EXPECT_EQ(score->font(), "gres/font/digits.fnt");
+    EXPECT_EQ(score->getFont(), "gres/font/digits.fnt");
     auto* label = dynamic_cast<Label*>(root->getChildByName("label"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->kind(), Label::Kind::BitmapFont);
+    EXPECT_EQ(label->getKind(), Label::Kind::BitmapFont);
     auto* mess = dynamic_cast<Label*>(root->getChildByName("mess"));
     ASSERT_NE(mess, nullptr);
-    EXPECT_EQ(mess->kind(), Label::Kind::Text);
+    EXPECT_EQ(mess->getKind(), Label::Kind::Text);
     EXPECT_EQ(mess->getString(), "hello");
-    EXPECT_FLOAT_EQ(mess->fontSize(), 24);
-    EXPECT_EQ(mess->textAreaSize(), Size(150, 220));
+    EXPECT_FLOAT_EQ(mess->getFontSize(), 24);
+    EXPECT_EQ(mess->getTextAreaSize(), Size(150, 220));
 
     auto* par = dynamic_cast<ParticleSystem*>(root->getChildByName("par"));
     ASSERT_NE(par, nullptr);
-    EXPECT_EQ(par->file(), "par/fx.plist");
-    EXPECT_TRUE(par->fileLoaded());
+    EXPECT_EQ(par->getFile(), "par/fx.plist");
+    EXPECT_TRUE(par->isFileLoaded());
     EXPECT_TRUE(par->isAutoRemoveOnFinish());
     EXPECT_EQ(par->getPosition(), Vec2(5, 6));
 
@@ -179,20 +179,20 @@ TEST_F(LayoutTest, WrongTypesAreLoggedAndSkipped) {
     EXPECT_EQ(t->getString(), "");
     auto* p = dynamic_cast<ParticleSystem*>(root->getChildByName("p"));
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->fileLoaded());
+    EXPECT_FALSE(p->isFileLoaded());
 
     Timeline* tl = LayoutLoader::createTimeline("layouts/wrong.csb");
     ASSERT_NE(tl, nullptr);
-    EXPECT_FLOAT_EQ(tl->frameRate(), 60);
-    EXPECT_EQ(tl->duration(), 10);
+    EXPECT_FLOAT_EQ(tl->getFrameRate(), 60);
+    EXPECT_EQ(tl->getDuration(), 10);
     EXPECT_TRUE(tl->hasAnimation("ok"));
     EXPECT_FALSE(tl->hasAnimation("bad"));
     EXPECT_FALSE(tl->hasAnimation("worse"));
     EXPECT_FALSE(tl->hasAnimation("neg"));
-    ASSERT_EQ(tl->data().tracks.size(), 1u);
-    ASSERT_EQ(tl->data().tracks[0].keys.size(), 1u);
-    EXPECT_EQ(tl->data().tracks[0].keys[0].frame, 10);
-    EXPECT_EQ(tl->data().tracks[0].keys[0].ease, TimelineEase::Linear);
+    ASSERT_EQ(tl->getData().tracks.size(), 1u);
+    ASSERT_EQ(tl->getData().tracks[0].keys.size(), 1u);
+    EXPECT_EQ(tl->getData().tracks[0].keys[0].frame, 10);
+    EXPECT_EQ(tl->getData().tracks[0].keys[0].ease, TimelineEase::Linear);
 }
 
 TEST_F(LayoutTest, BrokenFilesReturnNullWithALog) {
@@ -232,8 +232,8 @@ TEST_F(LayoutTest, EachCallBuildsNewNodesFromOneRead) {
     // A file without a timeline gives one that plays nothing.
     Timeline* tl = LayoutLoader::createTimeline("layouts/bare.csb");
     ASSERT_NE(tl, nullptr);
-    EXPECT_EQ(tl->duration(), 0);
-    EXPECT_TRUE(tl->data().animations.empty());
+    EXPECT_EQ(tl->getDuration(), 0);
+    EXPECT_TRUE(tl->getData().animations.empty());
 }
 
 // The eight effect layouts the game pools at launch, from the sample content.
@@ -254,7 +254,7 @@ TEST_F(EffectLayoutTest, ScorePopUpsHoldABitmapLabelBack) {
         ASSERT_NE(root, nullptr);
         auto* back = dynamic_cast<Label*>(root->getChildByName("back"));
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->kind(), Label::Kind::BitmapFont);
+        EXPECT_EQ(back->getKind(), Label::Kind::BitmapFont);
         EXPECT_TRUE(root->isCascadeOpacityEnabled()) << "the code fades the root";
         EXPECT_EQ(log.count(LogLevel::Error), 0u);
     }
@@ -278,7 +278,7 @@ TEST_F(EffectLayoutTest, BurstsHaveNormalClear) {
         for (const char* par : {"par1", "par2"}) {
             auto* p = dynamic_cast<ParticleSystem*>(back->getChildByName(par));
             ASSERT_NE(p, nullptr) << par;
-            EXPECT_EQ(p->file().rfind("gres/par/", 0), 0u) << p->file();
+            EXPECT_EQ(p->getFile().rfind("gres/par/", 0), 0u) << p->getFile();
         }
     }
 }

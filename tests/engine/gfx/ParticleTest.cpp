@@ -11,16 +11,16 @@ class ParticleTest : public gfxtest::GfxTest {};
 TEST_F(ParticleTest, ReadsTheFileState) {
     ParticleSystem* p = ParticleSystem::create("par/fx.plist");
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->fileLoaded());
-    EXPECT_EQ(p->file(), "par/fx.plist");
-    EXPECT_FLOAT_EQ(p->duration(), 0.5f);
-    EXPECT_EQ(p->positionType(), ParticlePositionType::Relative);
-    EXPECT_FLOAT_EQ(p->lifespan(), 0.25f);
-    EXPECT_FLOAT_EQ(p->lifespanVariance(), 0.05f);
-    EXPECT_EQ(p->maxParticles(), 30);
-    EXPECT_EQ(p->blendFunc().src, 0x304u);
-    EXPECT_EQ(p->blendFunc().dst, 0x301u);
-    EXPECT_EQ(p->textureFile(), "fx.png");
+    EXPECT_TRUE(p->isFileLoaded());
+    EXPECT_EQ(p->getFile(), "par/fx.plist");
+    EXPECT_FLOAT_EQ(p->getDuration(), 0.5f);
+    EXPECT_EQ(p->getPositionType(), ParticlePositionType::Relative);
+    EXPECT_FLOAT_EQ(p->getLifespan(), 0.25f);
+    EXPECT_FLOAT_EQ(p->getLifespanVariance(), 0.05f);
+    EXPECT_EQ(p->getMaxParticles(), 30);
+    EXPECT_EQ(p->getBlendFunc().src, 0x304u);
+    EXPECT_EQ(p->getBlendFunc().dst, 0x301u);
+    EXPECT_EQ(p->getTextureFile(), "fx.png");
     EXPECT_TRUE(p->isActive());
     EXPECT_EQ(p->getAnchorPoint(), Vec2(0, 0));
 }
@@ -42,9 +42,9 @@ TEST_F(ParticleTest, RunsItsDurationThenItsParticlesLiveOut) {
     p->resetSystem();
     EXPECT_TRUE(p->isActive());
     EXPECT_FALSE(p->isFinished());
-    EXPECT_FLOAT_EQ(p->elapsed(), 0);
+    EXPECT_FLOAT_EQ(p->getElapsed(), 0);
     step(2);
-    EXPECT_NEAR(p->elapsed(), 0.05f, 1e-6);
+    EXPECT_NEAR(p->getElapsed(), 0.05f, 1e-6);
 }
 
 TEST_F(ParticleTest, AutoRemoveTakesItOutOfItsParent) {
@@ -53,7 +53,7 @@ TEST_F(ParticleTest, AutoRemoveTakesItOutOfItsParent) {
     RefPtr<Node> holder(Node::create());  // outlives the pool drains below
     holder->addChild(p);
     step(5);
-    EXPECT_FLOAT_EQ(p->elapsed(), 0) << "waits while outside the running scene";
+    EXPECT_FLOAT_EQ(p->getElapsed(), 0) << "waits while outside the running scene";
     scene->addChild(holder.get());
     step(40);
     EXPECT_EQ(holder->getChildrenCount(), 0u);
@@ -75,13 +75,13 @@ TEST_F(ParticleTest, MissingFileIsLoggedOnceAndRunsEndless) {
     for (int i = 0; i < 20; ++i) {
         ParticleSystem* p = ParticleSystem::create("par/none.plist");
         ASSERT_NE(p, nullptr);
-        EXPECT_FALSE(p->fileLoaded());
-        EXPECT_LT(p->duration(), 0);
+        EXPECT_FALSE(p->isFileLoaded());
+        EXPECT_LT(p->getDuration(), 0);
     }
     EXPECT_EQ(log.count(LogLevel::Error), 1u);
     EXPECT_TRUE(log.contains("par/none.plist"));
     ParticleSystem* broken = ParticleSystem::create("layouts/bare.json");
-    EXPECT_FALSE(broken->fileLoaded());
+    EXPECT_FALSE(broken->isFileLoaded());
     EXPECT_EQ(log.count(LogLevel::Error), 2u);
 }
 

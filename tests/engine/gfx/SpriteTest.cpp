@@ -20,18 +20,18 @@ TEST_F(SpriteFrameTest, SheetRegistersItsFramesWithTheGivenTexture) {
 
     SpriteFrame* a = frames.get("fx_a.png");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->texture(), texture);
-    EXPECT_EQ(a->rect(), Rect(0, 0, 8, 6));
+    EXPECT_EQ(a->getTexture(), texture);
+    EXPECT_EQ(a->getRect(), Rect(0, 0, 8, 6));
     EXPECT_FALSE(a->isRotated());
-    EXPECT_EQ(a->offset(), Vec2(1, -1));
-    EXPECT_EQ(a->originalSize(), Size(10, 8));
-    EXPECT_EQ(a->name(), "fx_a.png");
+    EXPECT_EQ(a->getOffset(), Vec2(1, -1));
+    EXPECT_EQ(a->getOriginalSize(), Size(10, 8));
+    EXPECT_EQ(a->getName(), "fx_a.png");
 
     SpriteFrame* b = frames.get("fx_b.png");
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->isRotated());
-    EXPECT_EQ(b->rect(), Rect(8, 0, 4, 8));
-    EXPECT_EQ(b->originalSize(), Size(8, 4));
+    EXPECT_EQ(b->getRect(), Rect(8, 0, 4, 8));
+    EXPECT_EQ(b->getOriginalSize(), Size(8, 4));
 
     // Bad entries are logged and skipped; the good ones stay.
     EXPECT_EQ(frames.get("fx_bad.png"), nullptr);
@@ -45,19 +45,19 @@ TEST_F(SpriteFrameTest, OtherSheetFormats) {
     ASSERT_TRUE(frames.addSheet("sheets/format0.plist", nullptr));
     SpriteFrame* old = frames.get("old.png");
     ASSERT_NE(old, nullptr);
-    EXPECT_EQ(old->rect(), Rect(2, 3, 5, 7));
-    EXPECT_EQ(old->offset(), Vec2(0.5f, 0));
-    EXPECT_EQ(old->originalSize(), Size(6, 8));
+    EXPECT_EQ(old->getRect(), Rect(2, 3, 5, 7));
+    EXPECT_EQ(old->getOffset(), Vec2(0.5f, 0));
+    EXPECT_EQ(old->getOriginalSize(), Size(6, 8));
 
     // Format 3 with an alias, texture named by the metadata and loaded beside the sheet.
     ASSERT_TRUE(frames.addSheet("sheets/format3.plist"));
     SpriteFrame* f = frames.get("new.png");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(frames.get("new_alias.png"), f);
-    EXPECT_EQ(f->rect(), Rect(4, 4, 4, 4));
-    EXPECT_EQ(f->originalSize(), Size(6, 6));
-    ASSERT_NE(f->texture(), nullptr);
-    EXPECT_EQ(f->texture(), TextureCache::instance().get("sheets/sheet.png"));
+    EXPECT_EQ(f->getRect(), Rect(4, 4, 4, 4));
+    EXPECT_EQ(f->getOriginalSize(), Size(6, 6));
+    ASSERT_NE(f->getTexture(), nullptr);
+    EXPECT_EQ(f->getTexture(), TextureCache::instance().get("sheets/sheet.png"));
 }
 
 TEST_F(SpriteFrameTest, BadSheetsFailWithALog) {
@@ -89,7 +89,7 @@ TEST_F(SpriteFrameTest, AddReplacesAndTheFrameOutlivesTheFrame) {
     frames.add(two, "x.png");
     step();  // the pool drain: the cache holds the frame
     EXPECT_EQ(frames.get("x.png"), two);
-    EXPECT_EQ(two->rect().size, Size(5, 5));
+    EXPECT_EQ(two->getRect().size, Size(5, 5));
     frames.remove("x.png");
     EXPECT_EQ(frames.get("x.png"), nullptr);
 }
@@ -104,7 +104,7 @@ TEST_F(SpriteTest, FromFrameTakesItsSizeAndAnchorsAtTheCentre) {
     EXPECT_EQ(s->getAnchorPoint(), Vec2(0.5f, 0.5f));
     EXPECT_EQ(s->getContentSize(), Size(10, 8));
     EXPECT_EQ(s->getFrame(), frame);
-    EXPECT_EQ(s->frameName(), "f.png");
+    EXPECT_EQ(s->getFrameName(), "f.png");
     EXPECT_EQ(Sprite::create()->getAnchorPoint(), Vec2(0.5f, 0.5f));
 }
 
@@ -131,21 +131,21 @@ TEST_F(SpriteTest, SetFrameAndTextureFile) {
 
     ASSERT_TRUE(s->setTextureFile("gres/pic.png"));
     EXPECT_EQ(s->getFrame(), nullptr);
-    EXPECT_EQ(s->textureFile(), "gres/pic.png");
+    EXPECT_EQ(s->getTextureFile(), "gres/pic.png");
     EXPECT_EQ(s->getContentSize(), Size(6, 4));
     EXPECT_EQ(s->getTextureRect(), Rect(0, 0, 6, 4));
 
     // A failed change leaves the sprite as it was.
     LogCapture log;
     EXPECT_FALSE(s->setTextureFile("gres/notpic.png"));
-    EXPECT_EQ(s->textureFile(), "gres/pic.png");
+    EXPECT_EQ(s->getTextureFile(), "gres/pic.png");
     EXPECT_FALSE(s->setFrameName("none.png"));
-    EXPECT_EQ(s->textureFile(), "gres/pic.png");
+    EXPECT_EQ(s->getTextureFile(), "gres/pic.png");
     s->setFrame(nullptr);
     EXPECT_EQ(s->getContentSize(), Size(6, 4));
 
     EXPECT_TRUE(s->setFrameName("a.png"));
-    EXPECT_EQ(s->frameName(), "a.png");
+    EXPECT_EQ(s->getFrameName(), "a.png");
     EXPECT_EQ(s->getContentSize(), Size(3, 3));
 
     s->setGreyed(true);

@@ -17,9 +17,9 @@ protected:
 TEST_F(TextureCacheTest, SyncLoadIsCachedOnce) {
     Texture2D* first = cache.addImage("gres/pic.png");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->width(), 6);
-    EXPECT_EQ(first->height(), 4);
-    EXPECT_EQ(first->path(), "gres/pic.png");
+    EXPECT_EQ(first->getWidth(), 6);
+    EXPECT_EQ(first->getHeight(), 4);
+    EXPECT_EQ(first->getPath(), "gres/pic.png");
     EXPECT_EQ(cache.addImage("gres/pic.png"), first);
     EXPECT_EQ(cache.get("gres/pic.png"), first);
     EXPECT_EQ(cache.size(), 1u);
@@ -27,7 +27,7 @@ TEST_F(TextureCacheTest, SyncLoadIsCachedOnce) {
     // The cache keeps it alive past the frame's pool drain.
     step();
     EXPECT_EQ(cache.get("gres/pic.png"), first);
-    EXPECT_EQ(first->width(), 6);
+    EXPECT_EQ(first->getWidth(), 6);
 }
 
 TEST_F(TextureCacheTest, SyncFailuresAreLoggedAndNotCached) {
@@ -52,7 +52,7 @@ TEST_F(TextureCacheTest, ClearForgetsTexturesButHoldersKeepThem) {
     RefPtr<Texture2D> held = cache.addImage("gres/pic.png");
     cache.clear();
     EXPECT_EQ(cache.get("gres/pic.png"), nullptr);
-    EXPECT_EQ(held->width(), 6);
+    EXPECT_EQ(held->getWidth(), 6);
     EXPECT_NE(cache.addImage("gres/pic.png"), held.get());
 }
 
@@ -69,7 +69,7 @@ TEST_F(TextureCacheTest, AsyncCompletesOnTheMainThreadDuringAFrame) {
     LogCapture log;
     for (const auto& p : paths)
         cache.addImageAsync(p, [&done, p](Texture2D* t) { done.push_back({p, t, std::this_thread::get_id()}); });
-    EXPECT_EQ(cache.pendingAsync(), paths.size());
+    EXPECT_EQ(cache.getPendingAsyncCount(), paths.size());
 
     cache.waitForAsync();
     EXPECT_TRUE(done.empty()) << "completions wait for the frame";
@@ -82,7 +82,7 @@ TEST_F(TextureCacheTest, AsyncCompletesOnTheMainThreadDuringAFrame) {
         EXPECT_EQ(done[i].thread, std::this_thread::get_id());
     }
     ASSERT_NE(done[0].texture, nullptr);
-    EXPECT_EQ(done[0].texture->width(), 16);
+    EXPECT_EQ(done[0].texture->getWidth(), 16);
     EXPECT_EQ(done[1].texture, nullptr);
     EXPECT_EQ(done[3].texture, nullptr);
     EXPECT_TRUE(log.contains("gres/missing.png"));
@@ -91,7 +91,7 @@ TEST_F(TextureCacheTest, AsyncCompletesOnTheMainThreadDuringAFrame) {
     EXPECT_EQ(cache.get("sheets/sheet.png"), done[0].texture);
     EXPECT_EQ(done[2].texture, done[4].texture);
     EXPECT_EQ(cache.get("gres/pic.png"), done[2].texture);
-    EXPECT_EQ(cache.pendingAsync(), 0u);
+    EXPECT_EQ(cache.getPendingAsyncCount(), 0u);
 }
 
 TEST_F(TextureCacheTest, SynchronousModeCompletesInRequestOrderOnTheNextFrame) {
@@ -125,9 +125,9 @@ TEST_F(TextureCacheTest, CallbackMayRequestMoreAndClearTheCache) {
     cache.addImageAsync("gres/pic.png", [&](Texture2D* t) {
         ASSERT_NE(t, nullptr);
         cache.clear();
-        widths.push_back(t->width());  // alive for the length of the call
+        widths.push_back(t->getWidth());  // alive for the length of the call
         cache.addImageAsync("gres/pic.png", [&](Texture2D* again) {
-            widths.push_back(again ? again->width() : -1);
+            widths.push_back(again ? again->getWidth() : -1);
         });
     });
     step();
@@ -143,7 +143,7 @@ TEST_F(TextureCacheTest, CancelledRequestsDoNotCallBack) {
     cache.cancelAsync();
     step(2);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(cache.pendingAsync(), 0u);
+    EXPECT_EQ(cache.getPendingAsyncCount(), 0u);
 }
 
 }  // namespace

@@ -51,15 +51,15 @@ TEST_F(TimelineTest, SinglePassFiresOnceAndStandsOnTheLastFrame) {
     tl->setLastFrameCallFunc([this]() { ++calls; });
     ASSERT_TRUE(tl->play("open", false));
     step(9);  // the first step after runAction counts its dt
-    EXPECT_EQ(tl->currentFrame(), 9);
+    EXPECT_EQ(tl->getCurrentFrame(), 9);
     EXPECT_EQ(calls, 0);
     step(1);
-    EXPECT_EQ(tl->currentFrame(), 10);
+    EXPECT_EQ(tl->getCurrentFrame(), 10);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(tl->isPlaying());
     step(30);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(tl->currentFrame(), 10);
+    EXPECT_EQ(tl->getCurrentFrame(), 10);
     EXPECT_EQ(back->getPosition(), Vec2(100, 50));
     EXPECT_EQ(root->getNumberOfRunningActions(), 1u) << "it stays attached";
 
@@ -80,7 +80,7 @@ TEST_F(TimelineTest, LoopFiresAtEveryPass) {
     step(35);
     EXPECT_EQ(calls, 3);
     EXPECT_TRUE(tl->isPlaying());
-    EXPECT_EQ(tl->currentFrame(), 16);
+    EXPECT_EQ(tl->getCurrentFrame(), 16);
 }
 
 TEST_F(TimelineTest, CallbackPersistsAndAnEmptyOneKeepsIt) {
@@ -107,13 +107,13 @@ TEST_F(TimelineTest, CallbackCanChainIntoALoop) {
     attach();
     std::vector<int> ends;
     tl->setLastFrameCallFunc([this, &ends]() {
-        ends.push_back(tl->currentFrame());
+        ends.push_back(tl->getCurrentFrame());
         if (ends.size() == 1) tl->gotoFrameAndPlay(10, 20, true);
     });
     tl->play("open", false);
     step(10);
     ASSERT_EQ(ends.size(), 1u);
-    EXPECT_EQ(tl->currentFrame(), 10) << "the new range starts where the callback put it";
+    EXPECT_EQ(tl->getCurrentFrame(), 10) << "the new range starts where the callback put it";
     step(10);
     EXPECT_EQ(ends, (std::vector<int>{10, 20}));
     EXPECT_TRUE(tl->isPlaying());
@@ -141,7 +141,7 @@ TEST_F(TimelineTest, TracksInterpolateAndHold) {
     EXPECT_NEAR(back->getPositionY(), 5, 1e-4);
     EXPECT_EQ(back->getOpacity(), 0);
     EXPECT_FALSE(item->isVisible());
-    EXPECT_EQ(item->frameName(), "tl_a.png");
+    EXPECT_EQ(item->getFrameName(), "tl_a.png");
     step(2);  // frame 3: opacity holds its first key
     EXPECT_EQ(back->getOpacity(), 0);
     step(1);  // frame 4
@@ -164,7 +164,7 @@ TEST_F(TimelineTest, TracksInterpolateAndHold) {
     EXPECT_NEAR(root->getScaleX(), 1.5f, 1e-5);
     EXPECT_NEAR(root->getScaleY(), 2.0f, 1e-5);
     EXPECT_NEAR(root->getRotation(), 90 * (1 - std::cos(0.5 * 3.14159265358979 / 2)), 1e-3);
-    EXPECT_EQ(item->frameName(), "tl_b.png");
+    EXPECT_EQ(item->getFrameName(), "tl_b.png");
     step(5);
     EXPECT_FLOAT_EQ(root->getRotation(), 90);
     EXPECT_FLOAT_EQ(root->getScaleY(), 3);
@@ -177,10 +177,10 @@ TEST_F(TimelineTest, MissingFrameOfAFrameTrackIsLoggedOncePerChange) {
     LogCapture log;
     step(30);  // three passes, each switching tl_a -> tl_b once
     size_t lines = 0;
-    for (const auto& line : log.lines())
+    for (const auto& line : log.getLines())
         if (line.message.find("tl_b.png") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 3u);
-    EXPECT_EQ(item->frameName(), "tl_a.png");
+    EXPECT_EQ(item->getFrameName(), "tl_a.png");
 }
 
 TEST_F(TimelineTest, JumpingOverTheLastKeyLandsOnIt) {
@@ -190,7 +190,7 @@ TEST_F(TimelineTest, JumpingOverTheLastKeyLandsOnIt) {
     EXPECT_EQ(back->getOpacity(), 0);
     tl->setTimeSpeed(8);  // 8 frames a step: 1 -> 9 -> 10
     step(1);
-    EXPECT_EQ(tl->currentFrame(), 9);
+    EXPECT_EQ(tl->getCurrentFrame(), 9);
     EXPECT_EQ(back->getOpacity(), 255) << "the opacity keys end at 4";
     step(1);
     EXPECT_EQ(back->getPosition(), Vec2(100, 50));
@@ -203,7 +203,7 @@ TEST_F(TimelineTest, PlayRequestedBeforeAttachingShowsItsFirstFrameAtTheFirstSte
     attach();
     EXPECT_EQ(back->getPosition(), Vec2(-7, -7));
     step(1);
-    EXPECT_EQ(tl->currentFrame(), 6);
+    EXPECT_EQ(tl->getCurrentFrame(), 6);
     EXPECT_NEAR(back->getPositionX(), 60, 1e-4);
     EXPECT_EQ(back->getOpacity(), 99) << "frame 5 is past the opacity keys: left alone";
 }
@@ -225,23 +225,23 @@ TEST_F(TimelineTest, FollowsTheNodesPauseAndTheRunnersPause) {
     attach();
     tl->play("idle", true);
     step(3);
-    const int at = tl->currentFrame();
+    const int at = tl->getCurrentFrame();
     root->pause();
     step(5);
-    EXPECT_EQ(tl->currentFrame(), at);
+    EXPECT_EQ(tl->getCurrentFrame(), at);
     root->resume();
     step(1);
-    EXPECT_EQ(tl->currentFrame(), at + 1);
+    EXPECT_EQ(tl->getCurrentFrame(), at + 1);
     SceneRunner::instance().pause();
     step(5);
-    EXPECT_EQ(tl->currentFrame(), at + 1);
+    EXPECT_EQ(tl->getCurrentFrame(), at + 1);
     SceneRunner::instance().resume();
     tl->pause();
     step(3);
-    EXPECT_EQ(tl->currentFrame(), at + 1);
+    EXPECT_EQ(tl->getCurrentFrame(), at + 1);
     tl->resume();
     step(2);
-    EXPECT_EQ(tl->currentFrame(), at + 3);
+    EXPECT_EQ(tl->getCurrentFrame(), at + 3);
 }
 
 TEST_F(TimelineTest, FrameRateDefaultsToSixty) {
@@ -253,9 +253,9 @@ TEST_F(TimelineTest, FrameRateDefaultsToSixty) {
     plain->runAction(sixty);
     sixty->gotoFrameAndPlay(0, 100, false);
     step(1 + 2);
-    EXPECT_EQ(sixty->currentFrame(), 4) << "1.5 frames per 0.025 s";
+    EXPECT_EQ(sixty->getCurrentFrame(), 4) << "1.5 frames per 0.025 s";
     step(37);  // forty frames of 0.025 s: 60 frames exactly
-    EXPECT_EQ(sixty->currentFrame(), 60);
+    EXPECT_EQ(sixty->getCurrentFrame(), 60);
 }
 
 TEST_F(TimelineTest, ZeroLengthRangeAndBadRequests) {
@@ -265,7 +265,7 @@ TEST_F(TimelineTest, ZeroLengthRangeAndBadRequests) {
     step(1);
     step(1);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(tl->currentFrame(), 7);
+    EXPECT_EQ(tl->getCurrentFrame(), 7);
 
     LogCapture log;
     EXPECT_FALSE(tl->play("nope", true));
@@ -274,11 +274,11 @@ TEST_F(TimelineTest, ZeroLengthRangeAndBadRequests) {
     tl->gotoFrameAndPlay(-1, 5, true);
     EXPECT_EQ(log.count(LogLevel::Error), 3u);
     EXPECT_FALSE(tl->isPlaying()) << "bad requests change nothing";
-    EXPECT_EQ(tl->currentFrame(), 7);
+    EXPECT_EQ(tl->getCurrentFrame(), 7);
 
     tl->gotoFrameAndPause(3);
     step(3);
-    EXPECT_EQ(tl->currentFrame(), 3);
+    EXPECT_EQ(tl->getCurrentFrame(), 3);
     EXPECT_EQ(back->getOpacity(), 0);
 }
 

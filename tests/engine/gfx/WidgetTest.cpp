@@ -55,13 +55,13 @@ protected:
     // A listener under everything that claims every touch.
     void groundListener() {
         TouchListener* l = TouchListener::create();
-        l->setSwallow(true);
+        l->setSwallowTouches(true);
         l->onBegan = [this](Touch*) {
             ground.push_back("began");
             return true;
         };
         l->onEnded = [this](Touch*) { ground.push_back("ended"); };
-        runner().events().addTouchListener(l, scene);
+        runner().getEventDispatcher().addTouchListener(l, scene);
     }
 
     std::vector<int> clicks;
@@ -130,7 +130,7 @@ TEST_F(WidgetTest, AClickIsAnEndOnTheWidgetAfterABeganOnIt) {
     };
     for (const Gesture& g : gestures) {
         clicks.clear();
-        for (const auto& [phase, p] : g.steps) runner().events().dispatchTouch(phase, p);
+        for (const auto& [phase, p] : g.steps) runner().getEventDispatcher().dispatchTouch(phase, p);
         EXPECT_EQ(clicks, g.click ? std::vector<int>{9} : std::vector<int>{}) << g.what;
         EXPECT_FALSE(b->isPressed()) << g.what;
     }
@@ -217,7 +217,7 @@ TEST_F(WidgetTest, AHandlerMayRemoveItsDialogAndTheWidgetKeepsItsListener) {
     pooled->setTouchEnabled(false);
     pooled->setTouchEnabled(true);
     pooled->setTouchEnabled(true);
-    EXPECT_EQ(runner().events().listenerCount(TouchListener::kListenerId), 1u);
+    EXPECT_EQ(runner().getEventDispatcher().listenerCount(TouchListener::kListenerId), 1u);
     tap(Vec2(10, 10));
     EXPECT_EQ(clicks, (std::vector<int>{Node::kInvalidTag, 5}));
 }
@@ -230,29 +230,29 @@ TEST_F(WidgetTest, LoadingBarClampsItsPercent) {
     };
     for (const auto& [in, out] : cases) {
         bar->setPercent(in);
-        EXPECT_EQ(bar->percent(), out) << in;
+        EXPECT_EQ(bar->getPercent(), out) << in;
     }
-    EXPECT_EQ(bar->direction(), LoadingBar::Direction::Left);
+    EXPECT_EQ(bar->getDirection(), LoadingBar::Direction::Left);
     bar->setDirection(LoadingBar::Direction::Right);
-    EXPECT_EQ(bar->direction(), LoadingBar::Direction::Right);
+    EXPECT_EQ(bar->getDirection(), LoadingBar::Direction::Right);
 }
 
 TEST_F(WidgetTest, PicturesComeFromFilesOrFramesAndAMissingOneKeepsTheLook) {
     LogCapture log(true);
     Button* b = Button::create("gres/pic.png");
-    EXPECT_EQ(b->normalPicture().source, TextureSource::Local);
-    ASSERT_NE(b->normalPicture().texture.get(), nullptr);
-    EXPECT_EQ(b->normalPicture().texture->path(), "gres/pic.png");
+    EXPECT_EQ(b->getNormalPicture().source, TextureSource::Local);
+    ASSERT_NE(b->getNormalPicture().texture.get(), nullptr);
+    EXPECT_EQ(b->getNormalPicture().texture->getPath(), "gres/pic.png");
     EXPECT_EQ(b->getContentSize(), Size(6, 4)) << "the picture sizes a button until it is resized";
     b->loadTextureNormal("btn_on.png", TextureSource::Frame);
-    EXPECT_EQ(b->normalPicture().name, "btn_on.png");
+    EXPECT_EQ(b->getNormalPicture().name, "btn_on.png");
     EXPECT_EQ(b->getContentSize(), Size(30, 20));
     EXPECT_EQ(log.count(LogLevel::Error), 0u);
 
     for (auto source : {TextureSource::Local, TextureSource::Frame}) {
         b->loadTextureNormal("missing.png", source);
-        EXPECT_EQ(b->normalPicture().name, "btn_on.png");
-        EXPECT_EQ(b->normalPicture().source, TextureSource::Frame);
+        EXPECT_EQ(b->getNormalPicture().name, "btn_on.png");
+        EXPECT_EQ(b->getNormalPicture().source, TextureSource::Frame);
     }
     EXPECT_TRUE(log.contains(LogLevel::Error, "sprite frame \"missing.png\" not found; the old picture stays"));
     EXPECT_TRUE(log.contains(LogLevel::Error, "picture file \"missing.png\" not found"));
@@ -260,10 +260,10 @@ TEST_F(WidgetTest, PicturesComeFromFilesOrFramesAndAMissingOneKeepsTheLook) {
     b->setContentSize(Size(100, 100));
     b->loadTextureNormal("gres/pic.png");
     EXPECT_EQ(b->getContentSize(), Size(100, 100));
-    EXPECT_EQ(b->normalPicture().name, "gres/pic.png");
+    EXPECT_EQ(b->getNormalPicture().name, "gres/pic.png");
 
     ImageView* image = ImageView::create("btn_on.png", TextureSource::Frame);
-    EXPECT_EQ(image->picture().frame.get(), SpriteFrameCache::instance().get("btn_on.png"));
+    EXPECT_EQ(image->getPicture().frame.get(), SpriteFrameCache::instance().get("btn_on.png"));
     EXPECT_EQ(image->getContentSize(), Size(30, 20));
     EXPECT_FALSE(image->isTouchEnabled());
 }
@@ -272,11 +272,11 @@ TEST_F(WidgetTest, ScrollViewItemsLiveInItsInnerContainer) {
     ScrollView* sv = ScrollView::create();
     sv->setContentSize(Size(100, 100));
     scene->addChild(sv);
-    Node* inner = sv->innerContainer();
+    Node* inner = sv->getInnerContainer();
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->getParent(), sv);
     EXPECT_EQ(sv->getChildrenCount(), 1u);
-    EXPECT_EQ(sv->innerContainerSize(), Size(100, 100));
+    EXPECT_EQ(sv->getInnerContainerSize(), Size(100, 100));
 
     Node* back = Node::create();
     back->setName("back");
@@ -288,14 +288,14 @@ TEST_F(WidgetTest, ScrollViewItemsLiveInItsInnerContainer) {
 
     // Never smaller than the view; a new size shows the top.
     sv->setInnerContainerSize(Size(50, 300));
-    EXPECT_EQ(sv->innerContainerSize(), Size(100, 300));
+    EXPECT_EQ(sv->getInnerContainerSize(), Size(100, 300));
     EXPECT_EQ(inner->getPosition(), Vec2(0, -200));
     sv->jumpToBottom();
     EXPECT_EQ(inner->getPosition(), Vec2(0, 0));
 
     sv->removeAllChildren();
     EXPECT_EQ(inner->getChildrenCount(), 0u);
-    EXPECT_EQ(sv->innerContainer(), inner);
+    EXPECT_EQ(sv->getInnerContainer(), inner);
     EXPECT_EQ(inner->getParent(), sv);
 }
 
@@ -322,23 +322,23 @@ TEST_F(WidgetTest, ADragScrollsTheContainerAndCancelsTheItemsClick) {
     runner().touchMoved(Vec2(20, 60 + ScrollView::kDragThreshold));
     runner().touchEnded(Vec2(20, 60 + ScrollView::kDragThreshold));
     EXPECT_EQ(clicks, std::vector<int>{1});
-    EXPECT_EQ(sv->innerContainer()->getPositionY(), -200);
+    EXPECT_EQ(sv->getInnerContainer()->getPositionY(), -200);
 
     // Past it: the container follows the finger, within its bounds; no click.
     clicks.clear();
     runner().touchBegan(Vec2(20, 60));
     runner().touchMoved(Vec2(20, 75));
     EXPECT_TRUE(sv->isDragging());
-    EXPECT_EQ(sv->innerContainer()->getPositionY(), -185);
+    EXPECT_EQ(sv->getInnerContainer()->getPositionY(), -185);
     runner().touchMoved(Vec2(25, 80));
-    EXPECT_EQ(sv->innerContainer()->getPosition(), Vec2(0, -180)) << "vertical only";
+    EXPECT_EQ(sv->getInnerContainer()->getPosition(), Vec2(0, -180)) << "vertical only";
     runner().touchEnded(Vec2(20, 65));
     EXPECT_TRUE(clicks.empty());
     EXPECT_FALSE(sv->isDragging());
     runner().touchBegan(Vec2(50, 95));  // on the view, off the items
     runner().touchMoved(Vec2(50, -500));
     runner().touchEnded(Vec2(50, -500));
-    EXPECT_EQ(sv->innerContainer()->getPositionY(), -200) << "clamped";
+    EXPECT_EQ(sv->getInnerContainer()->getPositionY(), -200) << "clamped";
     EXPECT_EQ(ground, (std::vector<std::string>{"began", "ended"})) << "the view's own touch passed on";
 }
 
@@ -353,8 +353,8 @@ TEST_F(WidgetTest, ListViewStacksItsItemsAndFindsThemByName) {
         cell->setContentSize(Size(80, 30.0f + 10.0f * i));
         list->pushBackItem(cell);
     }
-    EXPECT_EQ(list->itemCount(), 3u);
-    EXPECT_EQ(list->innerContainerSize(), Size(100, 130));
+    EXPECT_EQ(list->getItemCount(), 3u);
+    EXPECT_EQ(list->getInnerContainerSize(), Size(100, 130));
     EXPECT_EQ(list->getItem(0)->getPosition(), Vec2(0, 100));
     EXPECT_EQ(list->getItem(1)->getPosition(), Vec2(0, 55));
     EXPECT_EQ(list->getItem(2)->getPosition(), Vec2(0, 0));
@@ -364,9 +364,9 @@ TEST_F(WidgetTest, ListViewStacksItsItemsAndFindsThemByName) {
     EXPECT_EQ(list->getChildByName("cell9"), nullptr);
 
     list->removeItem(0);
-    EXPECT_EQ(list->itemCount(), 2u);
+    EXPECT_EQ(list->getItemCount(), 2u);
     EXPECT_EQ(list->getItem(0)->getName(), "cell2");
-    EXPECT_EQ(list->innerContainerSize(), Size(100, 100)) << "95 high content, 100 high view";
+    EXPECT_EQ(list->getInnerContainerSize(), Size(100, 100)) << "95 high content, 100 high view";
     EXPECT_EQ(list->getItem(0)->getPosition(), Vec2(0, 60));
 }
 
@@ -415,23 +415,23 @@ TEST_F(WidgetTest, CloneCopiesTheTreeButNotTheClickCallbacks) {
     EXPECT_EQ(askCopy->getLocalZOrder(), 2);
     EXPECT_EQ(askCopy->getPosition(), Vec2(150, 10));
     EXPECT_FALSE(askCopy->isEnabled());
-    EXPECT_EQ(askCopy->normalPicture().name, "btn_on.png");
+    EXPECT_EQ(askCopy->getNormalPicture().name, "btn_on.png");
     EXPECT_EQ(askCopy->getContentSize(), Size(30, 20));
     EXPECT_FALSE(askCopy->hasClickListener());
     EXPECT_TRUE(ask->hasClickListener());
 
     auto* headCopy = dynamic_cast<Sprite*>(copy->getChildByName("head"));
     ASSERT_NE(headCopy, nullptr);
-    EXPECT_EQ(headCopy->frameName(), "btn_on.png");
+    EXPECT_EQ(headCopy->getFrameName(), "btn_on.png");
     EXPECT_TRUE(headCopy->isGreyed());
     auto* textCopy = dynamic_cast<Label*>(headCopy->getChildByName("word"));
     ASSERT_NE(textCopy, nullptr);
     EXPECT_EQ(textCopy->getString(), "hello");
-    EXPECT_EQ(textCopy->kind(), Label::Kind::BitmapFont);
+    EXPECT_EQ(textCopy->getKind(), Label::Kind::BitmapFont);
     auto* barCopy = dynamic_cast<LoadingBar*>(copy->getChildByName("bar"));
     ASSERT_NE(barCopy, nullptr);
-    EXPECT_EQ(barCopy->percent(), 70);
-    EXPECT_EQ(barCopy->direction(), LoadingBar::Direction::Right);
+    EXPECT_EQ(barCopy->getPercent(), 70);
+    EXPECT_EQ(barCopy->getDirection(), LoadingBar::Direction::Right);
 
     // The copy lives on its own and takes its own handler.
     askCopy->setName("changed");
@@ -448,11 +448,11 @@ TEST_F(WidgetTest, CloneCopiesTheTreeButNotTheClickCallbacks) {
     list->pushBackItem(cell);
     auto* listCopy = dynamic_cast<ListView*>(list->clone());
     ASSERT_NE(listCopy, nullptr);
-    EXPECT_EQ(listCopy->itemCount(), 1u);
+    EXPECT_EQ(listCopy->getItemCount(), 1u);
     EXPECT_NE(listCopy->getItemByName("cell"), cell);
-    EXPECT_EQ(listCopy->getItemByName("cell")->getParent(), listCopy->innerContainer());
-    EXPECT_EQ(listCopy->innerContainerSize(), list->innerContainerSize());
-    EXPECT_EQ(listCopy->innerContainer()->getPosition(), list->innerContainer()->getPosition());
+    EXPECT_EQ(listCopy->getItemByName("cell")->getParent(), listCopy->getInnerContainer());
+    EXPECT_EQ(listCopy->getInnerContainerSize(), list->getInnerContainerSize());
+    EXPECT_EQ(listCopy->getInnerContainer()->getPosition(), list->getInnerContainer()->getPosition());
 }
 
 TEST_F(WidgetTest, LayoutsBuildWidgetsWithTheirKeys) {
@@ -475,7 +475,7 @@ TEST_F(WidgetTest, LayoutsBuildWidgetsWithTheirKeys) {
 
     auto* ok = dynamic_cast<Button*>(root->getChildByName("ok"));
     ASSERT_NE(ok, nullptr);
-    EXPECT_EQ(ok->normalPicture().source, TextureSource::Frame);
+    EXPECT_EQ(ok->getNormalPicture().source, TextureSource::Frame);
     EXPECT_EQ(ok->getContentSize(), Size(30, 20));
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_TRUE(ok->isTouchEnabled());
@@ -484,34 +484,34 @@ TEST_F(WidgetTest, LayoutsBuildWidgetsWithTheirKeys) {
     EXPECT_NE(ok->getChildByName("count"), nullptr);
     auto* file = dynamic_cast<Button*>(root->getChildByName("file"));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->normalPicture().source, TextureSource::Local);
+    EXPECT_EQ(file->getNormalPicture().source, TextureSource::Local);
     EXPECT_EQ(file->getContentSize(), Size(80, 40)) << "the size key wins over the picture";
     EXPECT_FALSE(file->isSwallowTouches());
     EXPECT_FALSE(dynamic_cast<Button*>(root->getChildByName("off"))->isTouchEnabled());
     auto* mess = dynamic_cast<ImageView*>(root->getChildByName("mess"));
     ASSERT_NE(mess, nullptr);
-    EXPECT_EQ(mess->picture().name, "btn_on.png");
+    EXPECT_EQ(mess->getPicture().name, "btn_on.png");
     EXPECT_TRUE(mess->isTouchEnabled());
     auto* bar = dynamic_cast<LoadingBar*>(root->getChildByName("hp_bar"));
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->percent(), 100);
-    EXPECT_EQ(bar->direction(), LoadingBar::Direction::Right);
-    EXPECT_EQ(bar->picture().name, "gres/pic.png");
+    EXPECT_EQ(bar->getPercent(), 100);
+    EXPECT_EQ(bar->getDirection(), LoadingBar::Direction::Right);
+    EXPECT_EQ(bar->getPicture().name, "gres/pic.png");
     auto* panel = dynamic_cast<Panel*>(root->getChildByName("itemBack"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isTouchEnabled());
     auto* sv = dynamic_cast<ScrollView*>(root->getChildByName("sv"));
     ASSERT_NE(sv, nullptr);
-    EXPECT_EQ(sv->innerContainerSize(), Size(100, 400));
-    EXPECT_EQ(sv->innerContainer()->getPosition(), Vec2(0, -300));
+    EXPECT_EQ(sv->getInnerContainerSize(), Size(100, 400));
+    EXPECT_EQ(sv->getInnerContainer()->getPosition(), Vec2(0, -300));
     EXPECT_FALSE(sv->isScrollBarEnabled());
-    EXPECT_EQ(sv->direction(), ScrollView::Direction::Horizontal);
+    EXPECT_EQ(sv->getDirection(), ScrollView::Direction::Horizontal);
     EXPECT_FALSE(sv->isSwallowTouches());
     ASSERT_NE(sv->getChildByName("back"), nullptr);
-    EXPECT_EQ(sv->getChildByName("back")->getParent(), sv->innerContainer());
+    EXPECT_EQ(sv->getChildByName("back")->getParent(), sv->getInnerContainer());
     auto* list = dynamic_cast<ListView*>(root->getChildByName("list"));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->itemsMargin(), 4);
+    EXPECT_EQ(list->getItemsMargin(), 4);
 
     // Bad values are logged and skipped; the widget keeps its default.
     log.clear();
@@ -528,9 +528,9 @@ TEST_F(WidgetTest, LayoutsBuildWidgetsWithTheirKeys) {
     auto* k = dynamic_cast<Button*>(bad->getChildByName("k"));
     ASSERT_NE(k, nullptr);
     EXPECT_TRUE(k->isEnabled());
-    EXPECT_EQ(k->normalPicture().source, TextureSource::Local) << "the frame name is then tried as a file";
-    EXPECT_TRUE(k->normalPicture().empty());
-    EXPECT_EQ(dynamic_cast<LoadingBar*>(bad->getChildByName("b"))->percent(), 0);
+    EXPECT_EQ(k->getNormalPicture().source, TextureSource::Local) << "the frame name is then tried as a file";
+    EXPECT_TRUE(k->getNormalPicture().empty());
+    EXPECT_EQ(dynamic_cast<LoadingBar*>(bad->getChildByName("b"))->getPercent(), 0);
 }
 
 }  // namespace

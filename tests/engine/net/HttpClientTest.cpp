@@ -181,10 +181,10 @@ TEST_F(HttpClientTest, SlowServerTimesOutWhileFramesGoOn) {
     get(server.url("/fast"), "fast");
     ASSERT_TRUE(frameUntilGot(1));
     EXPECT_EQ(got[0].tag, "fast");
-    const uint64_t framesBefore = engine::SceneRunner::instance().frameCount();
+    const uint64_t framesBefore = engine::SceneRunner::instance().getFrameCount();
 
     ASSERT_TRUE(frameUntilGot(2));
-    EXPECT_GT(engine::SceneRunner::instance().frameCount(), framesBefore);
+    EXPECT_GT(engine::SceneRunner::instance().getFrameCount(), framesBefore);
     EXPECT_EQ(got[1].tag, "slow");
     EXPECT_FALSE(got[1].succeeded);
     EXPECT_EQ(got[1].status, 0);
@@ -243,15 +243,15 @@ TEST_F(HttpClientTest, ShutdownCancelsPendingTransfersAndTheirQueuedCompletions)
     ASSERT_TRUE(server.waitForHits("/hang", 3));
     // "/done" has finished on the worker; its completion waits in the main-thread queue.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (engine::MainThreadQueue::pending() == 0 && std::chrono::steady_clock::now() < end) {
+    while (engine::MainThreadQueue::getPendingCount() == 0 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(engine::MainThreadQueue::pending(), 1u);
-    EXPECT_EQ(probe->referenceCount(), 5u);
+    ASSERT_EQ(engine::MainThreadQueue::getPendingCount(), 1u);
+    EXPECT_EQ(probe->getReferenceCount(), 5u);
 
     client.shutdown();
     EXPECT_EQ(client.getPendingCount(), 0u);
-    EXPECT_EQ(probe->referenceCount(), 1u);
+    EXPECT_EQ(probe->getReferenceCount(), 1u);
     for (int i = 0; i < 5; ++i) engine::SceneRunner::instance().step(0.025);
     EXPECT_EQ(calls, 0);
     probe->release();

@@ -45,8 +45,8 @@ TEST_F(PhysicsTest, ListenerMayRemoveTheBubbleInsideTheStep) {
     bool lockedInside = false;
     bool leftAtOnce = false;
     onContact = [&](engine::PhysicsContact& c) {
-        PhysicsBody* a = c.getShapeA()->body();
-        PhysicsBody* b = c.getShapeB()->body();
+        PhysicsBody* a = c.getShapeA()->getBody();
+        PhysicsBody* b = c.getShapeB()->getBody();
         PhysicsBody* bubble = a->getTag() == 1 ? a : b;
         lockedInside = world->isLocked();
         Node* node = bubble->getNode();
@@ -61,7 +61,7 @@ TEST_F(PhysicsTest, ListenerMayRemoveTheBubbleInsideTheStep) {
         ++second;
         return true;
     };
-    runner().events().addContactListener(other, 10);
+    runner().getEventDispatcher().addContactListener(other, 10);
 
     frames(40);
 
@@ -86,8 +86,8 @@ TEST_F(PhysicsTest, RemoveAllShapesBetweenFramesAndInsideTheStep) {
     scene->addChild(onJar);
     engine::RefPtr<engine::PhysicsShape> jarShape(jar->getPhysicsBody()->getShapes().at(0));
     onContact = [&](engine::PhysicsContact& c) {
-        PhysicsBody* a = c.getShapeA()->body();
-        PhysicsBody* b = c.getShapeB()->body();
+        PhysicsBody* a = c.getShapeA()->getBody();
+        PhysicsBody* b = c.getShapeB()->getBody();
         PhysicsBody* other = a->getTag() == 1 ? b : a;
         if (other->getTag() == 3) other->removeAllShapes();
         return true;
@@ -96,7 +96,7 @@ TEST_F(PhysicsTest, RemoveAllShapesBetweenFramesAndInsideTheStep) {
     frames(30);
     EXPECT_NEAR(onPeg->getPositionY(), 330.0f, 1.0f) << "resting on the peg";
     EXPECT_TRUE(jar->getPhysicsBody()->getShapes().empty());
-    EXPECT_EQ(jarShape->body(), nullptr);
+    EXPECT_EQ(jarShape->getBody(), nullptr);
     EXPECT_LT(onJar->getPositionY(), 250.0f) << "the jar's shapes went at the first touch";
 
     peg->getPhysicsBody()->removeAllShapes();
@@ -140,7 +140,7 @@ TEST_F(PhysicsTest, ListenerFollowsItsNode) {
     EXPECT_EQ(contactsBetween(1, 3), 1);
 
     holder->removeFromParent();  // with clean-up
-    EXPECT_EQ(runner().events().listenerCount(engine::ContactListener::kListenerId), 0u);
+    EXPECT_EQ(runner().getEventDispatcher().listenerCount(engine::ContactListener::kListenerId), 0u);
 }
 
 }  // namespace

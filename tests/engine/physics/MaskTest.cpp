@@ -94,7 +94,7 @@ TEST_F(PhysicsTest, BodyMasksReachEveryShape) {
     later->setCategoryBitmask(0x20);
     EXPECT_EQ(body->getShapes().at(0)->getCategoryBitmask(), 0x5);
     EXPECT_EQ(body->getCategoryBitmask(), 0x5);
-    EXPECT_EQ(later->body(), body);
+    EXPECT_EQ(later->getBody(), body);
 }
 
 }  // namespace

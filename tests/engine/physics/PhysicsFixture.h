@@ -102,12 +102,12 @@ protected:
     engine::ContactListener* listenContacts(Node* on = nullptr) {
         auto* listener = engine::ContactListener::create();
         listener->onContactBegin = [this](engine::PhysicsContact& c) {
-            PhysicsBody* a = c.getShapeA()->body();
-            PhysicsBody* b = c.getShapeB()->body();
+            PhysicsBody* a = c.getShapeA()->getBody();
+            PhysicsBody* b = c.getShapeB()->getBody();
             contacts.push_back({a->getTag(), b->getTag(), a->getNode(), b->getNode()});
             return onContact ? onContact(c) : true;
         };
-        runner().events().addContactListener(listener, on != nullptr ? on : scene);
+        runner().getEventDispatcher().addContactListener(listener, on != nullptr ? on : scene);
         return listener;
     }
 

@@ -19,33 +19,33 @@ protected:
 };
 
 TEST_F(AudioTest, MusicStateFollowsTheCalls) {
-    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
+    EXPECT_EQ(audio().getMusicState(), MusicState::Stopped);
     audio().resumeMusic();  // nothing to resume
-    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
+    EXPECT_EQ(audio().getMusicState(), MusicState::Stopped);
     audio().pauseMusic();
-    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
+    EXPECT_EQ(audio().getMusicState(), MusicState::Stopped);
 
     audio().playMusic("audio/menu.mp3");
     EXPECT_TRUE(audio().isMusicPlaying());
     EXPECT_TRUE(audio().musicLoops());
-    EXPECT_EQ(audio().currentMusic(), "audio/menu.mp3");
+    EXPECT_EQ(audio().getCurrentMusic(), "audio/menu.mp3");
     audio().pauseMusic();
-    EXPECT_EQ(audio().musicState(), MusicState::Paused);
+    EXPECT_EQ(audio().getMusicState(), MusicState::Paused);
     EXPECT_FALSE(audio().isMusicPlaying());
-    EXPECT_EQ(audio().currentMusic(), "audio/menu.mp3");
+    EXPECT_EQ(audio().getCurrentMusic(), "audio/menu.mp3");
     audio().resumeMusic();
     EXPECT_TRUE(audio().isMusicPlaying());
 
     audio().playMusic("audio/chapter.mp3", false);  // replaces what plays
-    EXPECT_EQ(audio().currentMusic(), "audio/chapter.mp3");
+    EXPECT_EQ(audio().getCurrentMusic(), "audio/chapter.mp3");
     EXPECT_FALSE(audio().musicLoops());
     audio().pauseMusic();
     audio().playMusic("audio/menu.mp3");  // playing again from paused
     EXPECT_TRUE(audio().isMusicPlaying());
 
     audio().stopMusic();
-    EXPECT_EQ(audio().musicState(), MusicState::Stopped);
-    EXPECT_EQ(audio().currentMusic(), "");
+    EXPECT_EQ(audio().getMusicState(), MusicState::Stopped);
+    EXPECT_EQ(audio().getCurrentMusic(), "");
 }
 
 TEST_F(AudioTest, EveryCallIsRecordedInOrder) {
@@ -63,7 +63,7 @@ TEST_F(AudioTest, EveryCallIsRecordedInOrder) {
     EXPECT_GT(first, 0);
     EXPECT_NE(first, second);
 
-    const auto& calls = audio().calls();
+    const auto& calls = audio().getCalls();
     ASSERT_EQ(calls.size(), 6u);
     const AudioCallKind kinds[] = {AudioCallKind::PlayMusic, AudioCallKind::PlayEffect, AudioCallKind::PlayEffect,
                                    AudioCallKind::PauseAllEffects, AudioCallKind::ResumeAllEffects,
@@ -79,10 +79,10 @@ TEST_F(AudioTest, EveryCallIsRecordedInOrder) {
     EXPECT_EQ(audio().callsOf(AudioCallKind::PlayEffect).size(), 2u);
 
     audio().clearCalls();
-    EXPECT_TRUE(audio().calls().empty());
+    EXPECT_TRUE(audio().getCalls().empty());
     EXPECT_TRUE(audio().isMusicPlaying());  // clearing the record keeps the model
     audio().stopMusic();
-    EXPECT_EQ(audio().calls()[0].sequence, 7u);
+    EXPECT_EQ(audio().getCalls()[0].sequence, 7u);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(ClockTest, FixedClockAndAdvanceCarryMicroseconds) {
     EXPECT_EQ(Clock::now().seconds, 1000001);
     EXPECT_EQ(Clock::now().micros, 0);
     Clock::advance(1.5);
-    EXPECT_EQ(Clock::epochSeconds(), 1000002);
+    EXPECT_EQ(Clock::getEpochSeconds(), 1000002);
     EXPECT_EQ(Clock::now().micros, 500000);
     Clock::advance(-2.75);
     EXPECT_EQ(Clock::now().seconds, 999999);
@@ -61,7 +61,7 @@ TEST_F(ClockTest, LocalCalendarUsesTheOffset) {
     };
     for (const Case& c : cases) {
         Clock::setUtcOffset(c.offset);
-        EXPECT_EQ(Clock::utcOffset(), c.offset);
+        EXPECT_EQ(Clock::getUtcOffset(), c.offset);
         Clock::CalendarDate d = Clock::localCalendar(c.epoch);
         EXPECT_EQ(d.year, c.y) << c.epoch;
         EXPECT_EQ(d.month, c.mo) << c.epoch;
@@ -78,7 +78,7 @@ TEST_F(ClockTest, DefaultOffsetIsTheSystemsLocalOffset) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    EXPECT_EQ(Clock::utcOffset(), static_cast<int>(local.tm_gmtoff));
+    EXPECT_EQ(Clock::getUtcOffset(), static_cast<int>(local.tm_gmtoff));
 }
 
 }  // namespace

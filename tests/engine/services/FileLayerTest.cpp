@@ -43,15 +43,15 @@ TEST_F(FileLayerTest, RootFirstThenSearchPathsInOrder) {
     EXPECT_EQ(files().fullPath("only-res.txt"), root.file("res/only-res.txt"));
 
     files().addSearchPath("res", true);  // already there: not added twice
-    EXPECT_EQ(files().searchPaths(), (std::vector<std::string>{"gres", "res"}));
+    EXPECT_EQ(files().getSearchPaths(), (std::vector<std::string>{"gres", "res"}));
     files().addSearchPath("res/", false);
-    EXPECT_EQ(files().searchPaths().size(), 2u);
+    EXPECT_EQ(files().getSearchPaths().size(), 2u);
 }
 
 TEST_F(FileLayerTest, FrontSearchPathComesBeforeTheOthersButAfterTheRoot) {
     files().addSearchPath("gres");
     files().addSearchPath("res", true);
-    EXPECT_EQ(files().searchPaths(), (std::vector<std::string>{"res", "gres"}));
+    EXPECT_EQ(files().getSearchPaths(), (std::vector<std::string>{"res", "gres"}));
     EXPECT_EQ(files().readString("only-gres.txt"), "res copy");
     EXPECT_EQ(files().readString("both.txt"), "root both");
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <jni.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -60,7 +61,7 @@ TEST_F(JavaRegistryTest, MissingEntryIsASilentNoOp) {
     JavaCall::callStaticVoid(kBridge, "pay", "(I)V", {1});
     JavaCall::callStaticVoid(kBridge, "Pay", "(II)V", {1, 2});
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_TRUE(capture.getLines().empty());
 
     JavaCall::callStaticVoid(kBridge, "pay", "(II)V", {1, 2});
     EXPECT_EQ(calls, 1);
@@ -99,7 +100,7 @@ TEST_F(JavaRegistryTest, AMethodMayChangeTheRegistryWhileItRuns) {
 
 TEST_F(JavaRegistryTest, NullJavaStringIsEmpty) {
     EXPECT_EQ(JavaCall::toUtf8(nullptr, nullptr), "");
-    EXPECT_EQ(JavaCall::env(), nullptr);
+    EXPECT_EQ(JavaCall::getEnv(), nullptr);
 }
 
 // ---- JNI path against a scripted JNI function table ----
@@ -356,8 +357,8 @@ protected:
         fake.addMethod(kBridge, "fails", "()V");
         fake.addMethod(kBridge, "getSDKMess", "(I)Ljava/lang/String;");
         fake.addMethod(kBridge, "echo", "(Ljava/lang/String;)Ljava/lang/String;");
-        EXPECT_EQ(JavaCall::onLoad(&g_vm), JNI_VERSION_1_6);
-        EXPECT_EQ(JavaCall::vm(), &g_vm);
+        EXPECT_EQ(JavaCall::onLoad(reinterpret_cast<engine::JavaVmHandle*>(&g_vm)), JNI_VERSION_1_6);
+        EXPECT_EQ(JavaCall::getVM(), reinterpret_cast<engine::JavaVmHandle*>(&g_vm));
         fake.locals.clear();
     }
     void TearDown() override {
@@ -432,14 +433,14 @@ TEST_F(JavaJniTest, AnExceptionFromTheMethodIsLoggedAndCleared) {
 
 TEST_F(JavaJniTest, AWorkerThreadIsAttachedOnceAndDetachedAtExit) {
     std::thread worker([] {
-        EXPECT_EQ(JavaCall::env(), &g_env);
-        EXPECT_EQ(JavaCall::env(), &g_env);
+        EXPECT_EQ(JavaCall::getEnv(), reinterpret_cast<engine::JniEnvHandle*>(&g_env));
+        EXPECT_EQ(JavaCall::getEnv(), reinterpret_cast<engine::JniEnvHandle*>(&g_env));
     });
     worker.join();
     EXPECT_EQ(fake.attaches, 1);
     EXPECT_EQ(fake.detaches, 1);
     // A thread the VM already knows is never detached by us.
-    EXPECT_EQ(JavaCall::env(), &g_env);
+    EXPECT_EQ(JavaCall::getEnv(), reinterpret_cast<engine::JniEnvHandle*>(&g_env));
     EXPECT_EQ(fake.detaches, 1);
 }
 

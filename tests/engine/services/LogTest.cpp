@@ -16,37 +16,37 @@ TEST(Log, CaptureRecordsLevelTagAndFormattedMessage) {
     engine::logInfo("net", "%s", "hello");
     engine::logWarn("w", "plain");
     engine::logError("e", "%05.1f|%x", 3.14159, 255);
-    ASSERT_EQ(capture.lines().size(), 4u);
-    EXPECT_EQ(capture.lines()[0].level, LogLevel::Debug);
-    EXPECT_EQ(capture.lines()[0].tag, "main");
-    EXPECT_EQ(capture.lines()[0].message, "time:12, rand:3456");
-    EXPECT_EQ(capture.lines()[3].message, "003.1|ff");
+    ASSERT_EQ(capture.getLines().size(), 4u);
+    EXPECT_EQ(capture.getLines()[0].level, LogLevel::Debug);
+    EXPECT_EQ(capture.getLines()[0].tag, "main");
+    EXPECT_EQ(capture.getLines()[0].message, "time:12, rand:3456");
+    EXPECT_EQ(capture.getLines()[3].message, "003.1|ff");
     EXPECT_TRUE(capture.contains("[net] hello"));
     EXPECT_TRUE(capture.contains(LogLevel::Warn, "plain"));
     EXPECT_FALSE(capture.contains(LogLevel::Error, "plain"));
     EXPECT_EQ(capture.count(LogLevel::Error), 1u);
     capture.clear();
-    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_TRUE(capture.getLines().empty());
 }
 
 TEST(Log, LongMessagesAreKeptWhole) {
     LogCapture capture;
     std::string big(5000, 'x');
     engine::logInfo("t", "<%s>", big.c_str());
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].message, "<" + big + ">");
+    ASSERT_EQ(capture.getLines().size(), 1u);
+    EXPECT_EQ(capture.getLines()[0].message, "<" + big + ">");
 }
 
 TEST(Log, AssertionIsAnErrorUnderTagAssertAndDoesNotAbort) {
     LogCapture capture;
     engine::logAssert("Config.cpp", "open", "json path not exist.");
     engine::logAssert(nullptr, nullptr, nullptr);
-    ASSERT_EQ(capture.lines().size(), 2u);
-    EXPECT_EQ(capture.lines()[0].level, LogLevel::Error);
-    EXPECT_EQ(capture.lines()[0].tag, "assert");
-    EXPECT_NE(capture.lines()[0].message.find("Config.cpp"), std::string::npos);
-    EXPECT_NE(capture.lines()[0].message.find("open"), std::string::npos);
-    EXPECT_NE(capture.lines()[0].message.find("json path not exist."), std::string::npos);
+    ASSERT_EQ(capture.getLines().size(), 2u);
+    EXPECT_EQ(capture.getLines()[0].level, LogLevel::Error);
+    EXPECT_EQ(capture.getLines()[0].tag, "assert");
+    EXPECT_NE(capture.getLines()[0].message.find("Config.cpp"), std::string::npos);
+    EXPECT_NE(capture.getLines()[0].message.find("open"), std::string::npos);
+    EXPECT_NE(capture.getLines()[0].message.find("json path not exist."), std::string::npos);
 }
 
 TEST(Log, StderrLineFormatAndQuietCaptures) {
@@ -77,8 +77,8 @@ TEST(Log, CapturesNest) {
         EXPECT_TRUE(inner.contains("two"));
     }
     engine::logInfo("t", "three");
-    ASSERT_EQ(outer.lines().size(), 3u);
-    EXPECT_EQ(outer.lines()[2].message, "three");
+    ASSERT_EQ(outer.getLines().size(), 3u);
+    EXPECT_EQ(outer.getLines()[2].message, "three");
 }
 
 TEST(Log, LinesFromManyThreadsAreAllKept) {
@@ -89,7 +89,7 @@ TEST(Log, LinesFromManyThreadsAreAllKept) {
             for (int i = 0; i < 500; ++i) engine::logDebug("worker", "%d:%d", t, i);
         });
     for (std::thread& w : workers) w.join();
-    EXPECT_EQ(capture.lines().size(), 2000u);
+    EXPECT_EQ(capture.getLines().size(), 2000u);
     EXPECT_TRUE(capture.contains("3:499"));
 }
 

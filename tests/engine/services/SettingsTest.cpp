@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(SettingsTest, ValuesKeepTheirTypeAcrossReopen) {
-    EXPECT_EQ(settings().path(), dbPath());
+    EXPECT_EQ(settings().getPath(), dbPath());
     settings().setBool("Sound", false);
     settings().setInt("Skill5", 3);
     settings().setInt("min", INT_MIN);
@@ -187,7 +187,7 @@ TEST(SettingsOpen, BeforeOpenAnInMemoryStoreServesAndWarnsOnce) {
     Settings::instance().close();
     engine::LogCapture capture;
     EXPECT_FALSE(Settings::instance().isOpen());
-    EXPECT_EQ(Settings::instance().path(), "");
+    EXPECT_EQ(Settings::instance().getPath(), "");
     Settings::instance().setInt("k", 4);
     EXPECT_EQ(Settings::instance().getInt("k", 0), 4);
     EXPECT_EQ(capture.count(engine::LogLevel::Warn), 1u);

@@ -26,7 +26,7 @@ std::string describe(const std::string& name, engine::Ref* object) {
         return line + " type=" + std::to_string(info->type) + " data=" + info->data;
     }
     if (auto* boxed = dynamic_cast<engine::Integer*>(object)) {
-        return line + " int=" + std::to_string(boxed->value());
+        return line + " int=" + std::to_string(boxed->getValue());
     }
     return line + " other";
 }
