@@ -31,9 +31,7 @@ protected:
     BoxBottom() = default;
 
 private:
-    // Filled in by a later step.
     void openSkills();
-    // Filled in by a later step.
     void openTasks();
     // Filled in by a later step.
     void openInvite();
@@ -45,7 +43,6 @@ private:
     void openFirstChargePack();
     // Filled in by a later step.
     void openTimedMatch();
-    // Filled in by a later step.
     void openSignIn();
 
     engine::Node* back = nullptr;
