@@ -25,6 +25,7 @@
 #include "scene/FormStage.h"
 #include "scene/LoadingScene.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxFaceBookInvite.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -82,6 +83,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxRevive*>(node) != nullptr) return "BoxRevive (revive offer)";
     if (dynamic_cast<SoundSetting*>(node) != nullptr) return "SoundSetting";
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
+    if (dynamic_cast<BoxFaceBookInvite*>(node) != nullptr) return "BoxFaceBookInvite (friend invitation)";
     return "";
 }
 
