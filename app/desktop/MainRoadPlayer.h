@@ -90,6 +90,17 @@ private:
     // Drags the map's scroll view until the widget's centre shows between the bars.
     bool scrollIntoView(engine::Widget* widget);
     bool declineRevive(long& waited);
+    // Answers the boxes the map pops up as a person would: takes what they give, puts off
+    // the rating prompt.
+    bool answerPopUps();
+
+    // Prints one line per grant while it lives.
+    struct GrantReport {
+        explicit GrantReport(const MainRoadPlayer* player);
+        ~GrantReport();
+        GrantReport(const GrantReport&) = delete;
+        GrantReport& operator=(const GrantReport&) = delete;
+    };
 
     LinePrinter print_;
     Options options_;

@@ -181,7 +181,7 @@ TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
     Output out;
     const MainRoadPlayer::Result result = play(2, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
-    EXPECT_EQ(fnv1a(out.text()), 0x6151523a21ded58eULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0x9f6d049359f1e9cdULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {
