@@ -525,6 +525,15 @@ def check(layouts, gres):
         raise SystemExit("\n".join(faults))
 
 
+def write_layouts(layouts, content):
+    """Checks the layouts against the content, then writes each as content/res/<name>.json."""
+    check(layouts, os.path.join(content, "gres"))
+    for name, d in sorted(layouts.items()):
+        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
+            f.write(fmt(d) + "\n")
+    print("wrote %d layouts" % len(layouts))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
@@ -539,13 +548,7 @@ def main():
     layouts.update({"bubble_bird_%d" % v: bird_layout(v) for v in (1, 2, 3)})
     layouts.update(role_layouts())
     layouts.update(effect_layouts())
-    check(layouts, os.path.join(content, "gres"))
-
-    for name, d in sorted(layouts.items()):
-        path = os.path.join(content, "res", name + ".json")
-        with open(path, "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

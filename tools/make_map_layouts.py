@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bmtext, check, doc, fmt, node, pulse, sprite, track  # noqa: E402
+from make_level_layouts import bmtext, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
 
 W, H = 720, 1280
 FIRST_STAGE = (360, 300)
@@ -262,12 +262,7 @@ def main():
         "ani_kivra_momo_1": host("ani_kivra_momo_1", "momo_body", "kivra_happy.png"),
         "ani_kivra_nini_1": host("ani_kivra_nini_1", "nini_body", "kivra_idle.png"),
     })
-    check(layouts, os.path.join(content, "gres"))
-
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

@@ -275,7 +275,11 @@ sheet("img/sign_task",
 
 sheet("img/friend",
       ("friend_rewardbox_off.png", 80, 80, "panel", (140, 140, 140)),
-      ("friend_rewardbox_on.png", 80, 80, "panel", (250, 200, 60)))
+      ("friend_rewardbox_on.png", 80, 80, "panel", (250, 200, 60)),
+      # The invitation dialog's rows: row back, picture place, invite button.
+      ("friend_cell.png", 60, 60, "panel", (90, 130, 200)),
+      ("friend_head.png", 96, 96, "disc", (200, 200, 210)),
+      ("friend_invite.png", 80, 36, "panel", (80, 180, 80)))
 
 # Font page: glyph cells of shangchengziti.fnt.
 FONT_CHARS = " 0123456789/+X:SD%-*.$ABCEFGHIJKLMNOPQRTUVWYZabcdefghijklmnopqrstuvwxyz"

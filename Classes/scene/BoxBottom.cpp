@@ -15,6 +15,9 @@
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
 #include "store/BoxEnhance.h"
+#include "store/BoxFaceBookInvite.h"
+#include "store/BoxFirstCharge.h"
+#include "store/BoxShop.h"
 #include "store/BoxSign.h"
 #include "store/BoxTask.h"
 
@@ -149,16 +152,22 @@ void BoxBottom::openTasks() {
     if (BoxTask* tasks = BoxTask::create(BoxTask::kDailyTab)) addChild(tasks);
 }
 
-void BoxBottom::openInvite() { engine::logInfo(kTag, "friend invitation: not available yet"); }
+void BoxBottom::openInvite() {
+    if (BoxFaceBookInvite* invite = BoxFaceBookInvite::create()) addChild(invite, kDialogZ, kSingleDialogTag);
+}
 
-void BoxBottom::openShop() { engine::logInfo(kTag, "shop: not available yet"); }
+void BoxBottom::openShop() {
+    if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) addChild(shop);
+}
 
 void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not available yet"); }
 
-void BoxBottom::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
+void BoxBottom::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
 
 void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
 
 void BoxBottom::openSignIn() {
-    if (BoxSign* sign = BoxSign::create()) addChild(sign, kSignInZ, kSingleDialogTag);
+    if (BoxSign* sign = BoxSign::create()) addChild(sign, kDialogZ, kSingleDialogTag);
 }

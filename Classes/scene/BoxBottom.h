@@ -24,7 +24,8 @@ public:
 
     // Tag of the single dialog of its kind on the bar (invitation, sign-in).
     static constexpr int kSingleDialogTag = 1003;
-    static constexpr int kSignInZ = 100;
+    // Z-order of the dialogs the bar opens.
+    static constexpr int kDialogZ = 100;
 
 protected:
     BoxBottom() = default;

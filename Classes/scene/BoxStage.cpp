@@ -18,6 +18,7 @@
 #include "scene/BoxAni.h"
 #include "scene/BoxChange.h"
 #include "scene/MapUi.h"
+#include "store/BoxShop.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -27,6 +28,7 @@ namespace {
 constexpr const char* kTag = "BoxStage";
 constexpr const char* kLayout = "res/box_stage.csb";
 constexpr int kSlots = 3;
+constexpr int kShopZ = 3;
 // Story starts counted per day; the third one gives the day's tickets.
 constexpr int kTicketStart = 3;
 constexpr int kDailyTickets = 2;
@@ -309,4 +311,6 @@ void BoxStage::isAdReady(engine::Ref* object) {
 
 void BoxStage::changeNewbie(int step) { engine::logInfo(kTag, "tutorial step %d: not available yet", step); }
 
-void BoxStage::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+void BoxStage::openShop(int tab) {
+    if (BoxShop* shop = BoxShop::create(tab)) addChild(shop, kShopZ);
+}

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -19,6 +21,7 @@
 #include "config/Config.h"
 #include "engine/Clock.h"
 #include "engine/FileLayer.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
@@ -108,6 +111,14 @@ int parseArgs(int argc, char** argv, Options& opt) {
             }
             return argv[++i];
         };
+        // The option's whole number within [lo, hi]; false (told) when it is missing or not one.
+        auto number = [&](const char* name, long long lo, long long hi, const std::string& takes, long long& n) {
+            const char* v = value(name);
+            if (v != nullptr && parseNumber(v, lo, hi, n)) return true;
+            std::fprintf(stderr, "bubble-desktop: %s takes %s\n", name, takes.c_str());
+            return false;
+        };
+        long long n = 0;
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
             return -1;
@@ -122,38 +133,18 @@ int parseArgs(int argc, char** argv, Options& opt) {
         } else if (arg == "--verbose") {
             opt.verbose = true;
         } else if (arg == "--seed") {
-            const char* v = value("--seed");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 0, UINT32_MAX, n)) {
-                std::fprintf(stderr, "bubble-desktop: --seed takes a whole number from 0 to %u\n", UINT32_MAX);
-                return 2;
-            }
+            if (!number("--seed", 0, UINT32_MAX, "a whole number from 0 to " + std::to_string(UINT32_MAX), n)) return 2;
             opt.seed = static_cast<uint32_t>(n);
             opt.seedGiven = true;
         } else if (arg == "--frames") {
-            const char* v = value("--frames");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 0, 100000000, n)) {
-                std::fprintf(stderr, "bubble-desktop: --frames takes a whole number from 0 to 100000000\n");
-                return 2;
-            }
+            if (!number("--frames", 0, 100000000, "a whole number from 0 to 100000000", n)) return 2;
             opt.frames = static_cast<long>(n);
             opt.framesGiven = true;
         } else if (arg == "--level") {
-            const char* v = value("--level");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 1, 1000000, n)) {
-                std::fprintf(stderr, "bubble-desktop: --level takes a level id from 1 to 1000000\n");
-                return 2;
-            }
+            if (!number("--level", 1, 1000000, "a level id from 1 to 1000000", n)) return 2;
             opt.level = static_cast<int>(n);
         } else if (arg == "--stages") {
-            const char* v = value("--stages");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 1, 100000, n)) {
-                std::fprintf(stderr, "bubble-desktop: --stages takes a whole number from 1 to 100000\n");
-                return 2;
-            }
+            if (!number("--stages", 1, 100000, "a whole number from 1 to 100000", n)) return 2;
             opt.stages = static_cast<int>(n);
             opt.stagesGiven = true;
         } else if (arg == "--autoplay") {
@@ -211,6 +202,18 @@ void printSummary() {
     }
     std::printf("\n");
     std::printf("current chapter %d, current stage %d\n", user->getCurChapters(), Config::getCurStageID());
+}
+
+// The stand-in's social friends, their pictures read from the sample content.
+std::vector<JavaStandIn::Friend> desktopFriends(const std::string& content) {
+    const std::string pictures = "file://" + std::filesystem::absolute(content).lexically_normal().string() + "/gres/pic/";
+    const char* names[] = {"Ann", "Bo", "Cy", "Di"};
+    std::vector<JavaStandIn::Friend> friends;
+    for (int i = 0; i < 4; ++i) {
+        friends.push_back({"desktop-friend-" + std::to_string(i + 1), names[i],
+                           pictures + "avatar_" + std::to_string(i + 1) + ".png"});
+    }
+    return friends;
 }
 
 // The sprite sheets the loading scene registers, in its order.
@@ -368,9 +371,15 @@ int main(int argc, char** argv) {
     engine::Random::seed(seed);
     if ((opt.level != 0 || opt.autoplay) && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
 
+    // No browser here: an address the game opens is printed.
+    engine::Application::setOpenURLObserver([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
+
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
+    standIn.setFriends(desktopFriends(opt.content));
+    engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
+    standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.
     AppDelegate* app = appInit(nullptr);
@@ -385,6 +394,7 @@ int main(int argc, char** argv) {
 
     if (opt.level != 0) {
         int code = playLevel(opt, seed);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -395,6 +405,7 @@ int main(int argc, char** argv) {
         if (opt.seedGiven) engine::Random::seed(seed);
         int code = playMainRoad(opt);
         std::fflush(stdout);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -407,6 +418,7 @@ int main(int argc, char** argv) {
     readTouches(watcher);
 
     printSummary();
+    engine::HttpClient::getInstance().shutdown();
     standIn.uninstall();
     engine::Settings::instance().close();
     return 0;
