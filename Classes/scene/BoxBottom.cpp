@@ -12,10 +12,12 @@
 #include "engine/Settings.h"
 #include "model/User.h"
 #include "scene/BoxOverview.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
 #include "store/BoxEnhance.h"
 #include "store/BoxFaceBookInvite.h"
+#include "store/BoxFb.h"
 #include "store/BoxFirstCharge.h"
 #include "store/BoxShop.h"
 #include "store/BoxSign.h"
@@ -160,13 +162,17 @@ void BoxBottom::openShop() {
     if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) addChild(shop);
 }
 
-void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not available yet"); }
+void BoxBottom::openSocialPages() {
+    if (BoxFb* box = BoxFb::create()) addChild(box);
+}
 
 void BoxBottom::openFirstChargePack() {
     if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
 }
 
-void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
+void BoxBottom::openTimedMatch() {
+    if (BoxTimeStage* entry = BoxTimeStage::create()) addChild(entry);
+}
 
 void BoxBottom::openSignIn() {
     if (BoxSign* sign = BoxSign::create()) addChild(sign, kDialogZ, kSingleDialogTag);

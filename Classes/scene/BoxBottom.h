@@ -37,11 +37,9 @@ private:
     void openInvite();
     // Filled in by a later step.
     void openShop();
-    // Filled in by a later step.
     void openSocialPages();
     // Filled in by a later step.
     void openFirstChargePack();
-    // Filled in by a later step.
     void openTimedMatch();
     void openSignIn();
 

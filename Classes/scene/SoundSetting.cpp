@@ -164,5 +164,5 @@ void SoundSetting::sign(engine::Ref* /*sender*/) {
 
 void SoundSetting::openSignIn() {
     if (getChildByTag(kSignInTag) != nullptr) return;
-    if (BoxSign* dialog = BoxSign::create()) addChild(dialog, kSignInZ, kSignInTag);
+    if (BoxSign* dialog = BoxSign::create()) addChild(dialog, kDialogZ, kSignInTag);
 }

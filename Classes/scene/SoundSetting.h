@@ -12,7 +12,7 @@ public:
     static constexpr int kPause = 1;
     // The sign-in dialog on the settings panel: one at a time.
     static constexpr int kSignInTag = 1003;
-    static constexpr int kSignInZ = 100;
+    static constexpr int kDialogZ = 100;
 
     // Type 1 is the pause panel; anything else the settings panel.
     static SoundSetting* create(int type);
