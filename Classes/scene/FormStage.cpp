@@ -18,6 +18,7 @@
 #include "model/User.h"
 #include "scene/BoxBottom.h"
 #include "scene/BoxChange.h"
+#include "scene/BoxNewbie.h"
 #include "scene/BoxStage.h"
 #include "scene/BoxTop.h"
 #include "scene/MapUi.h"
@@ -305,4 +306,22 @@ void FormStage::openCompensation(int score, int coins) {
 
 void FormStage::openAdReward() { BoxAd::openForWatchedVideo(this, kAdRewardZ); }
 
-void FormStage::showTutorial() { engine::logInfo(kTag, "tutorial overlay: not available yet"); }
+void FormStage::showTutorial() {
+    BoxNewbie* overlay = BoxNewbie::create();
+    if (overlay == nullptr) return;
+    addChild(overlay, 5, kTutorialTag);
+    overlay->setVisible(true);
+    overlay->clear();
+    Node* first = stageButton(1);
+    Vec2 hole;
+    if (first != nullptr && first->getParent() != nullptr) {
+        hole = first->getParent()->convertToWorldSpace(first->getPosition());
+    } else {
+        engine::logError(kTag, "chapter %d has no stage_1 for the tutorial to point at", chapter);
+    }
+    const Vec2 messAt(400.0f, 500.0f);
+    overlay->addTouchNode(hole, 100.0f, messAt, false);
+    overlay->updateView();
+    overlay->setMess("Click to start", messAt);
+    overlay->show(1);
+}

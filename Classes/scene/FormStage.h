@@ -47,7 +47,7 @@ private:
     void openFirstChargePack();
     void openCompensation(int score, int coins);
     void openAdReward();
-    // Filled in by a later step.
+    // The tutorial overlay (tag 1011) with its hole over the first stage.
     void showTutorial();
 
     stChaptersInfo chapterInfo;

@@ -18,6 +18,7 @@
 #include "scene/BoxChange.h"
 #include "scene/BoxFail.h"
 #include "scene/BoxGetTicket.h"
+#include "scene/BoxNewbie.h"
 #include "scene/BoxOverview.h"
 #include "scene/BoxRevive.h"
 #include "scene/BoxStage.h"
@@ -35,6 +36,7 @@
 #include "store/BoxPresent.h"
 #include "store/Grants.h"
 #include "store/BoxReward.h"
+#include "store/BoxSign.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -92,6 +94,8 @@ bool isA(Node* node) {
 }
 
 const PopUp kPopUps[] = {
+    {"BoxReward (reward list)", "btn_ok", isA<BoxReward>},
+    {"BoxSign (sign-in)", "okBtn", isA<BoxSign>},
     {"BoxMakeUp (compensation)", "btn_ok", isA<BoxMakeUp>},
     {"BoxPresent (gift)", "btn_ok", isA<BoxPresent>},
     {"BoxAd (advert reward)", "btn_ok", isA<BoxAd>},
@@ -374,9 +378,11 @@ bool MainRoadPlayer::playStage() {
     const std::string name = "stage_" + std::to_string(position);
     engine::Widget* button = findButton(name, map);
     if (button == nullptr) return stuck("the map has no open button \"" + name + "\" for stage " + std::to_string(stage));
-    if (!scrollIntoView(button)) return false;
-    print_("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
-    tap(button);
+    if (!tapTutorialHole(map, "the map's first stage")) {
+        if (!scrollIntoView(button)) return false;
+        print_("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
+        tap(button);
+    }
     observe();
 
     // The stage-entry dialog.
@@ -387,8 +393,12 @@ bool MainRoadPlayer::playStage() {
     engine::Widget* start = findButton("start", entry.get());
     if (start == nullptr) return stuck("the stage-entry dialog has no \"start\" button");
     const int refusedBefore = entry->refusedStarts();
-    print_("tap: \"start\"");
-    tap(start);
+    if (followEntryTutorial(entry.get())) {
+        settle(kSettleFrames);
+    } else {
+        print_("tap: \"start\"");
+        tap(start);
+    }
     observe();
     if (entry->refusedStarts() > refusedBefore) {
         User* user = Config::getUser();
@@ -406,6 +416,7 @@ bool MainRoadPlayer::playStage() {
     engine::RefPtr<NewGameLayer> level(mainLayer<NewGameLayer>());
     if (options_.onLevelStart) options_.onLevelStart(level.get());
     AutoPlayer player(level.get(), nullptr);
+    player.setEventOutput(print_);
     long waited = 0;
     player.setReviveHandler([this, &waited] { return declineRevive(waited); });
     const AutoPlayer::Result played = player.play(options_.levelFrameCap, options_.frameTime);
@@ -440,6 +451,39 @@ bool MainRoadPlayer::playStage() {
     print_("tap: \"continue\"");
     tap(next);
     return stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map after the level");
+}
+
+// ---- the tutorial ---------------------------------------------------------------------------
+
+namespace {
+
+BoxNewbie* shownOverlay(Node* from) {
+    for (Node* child : from->getChildren()) {
+        if (!child->isVisible()) continue;
+        if (auto* overlay = dynamic_cast<BoxNewbie*>(child)) return overlay;
+        if (BoxNewbie* below = shownOverlay(child)) return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool MainRoadPlayer::tapTutorialHole(Node* root, const std::string& what) {
+    if (root == nullptr || !Config::_isNewbie) return false;
+    BoxNewbie* overlay = shownOverlay(root);
+    if (overlay == nullptr) return false;
+    const Vec2 hole = overlay->getHoleCentre();
+    print_("tutorial: %s, tap the hole at (%.0f, %.0f)", what.c_str(), hole.x, hole.y);
+    runner().touchBegan(hole);
+    runner().touchEnded(hole);
+    observe();
+    return true;
+}
+
+bool MainRoadPlayer::followEntryTutorial(BoxStage* entry) {
+    if (!tapTutorialHole(entry, "the stage entry's item")) return false;
+    settle(kSettleFrames);
+    return tapTutorialHole(entry, "the stage entry's start");
 }
 
 bool MainRoadPlayer::declineRevive(long& waited) {
@@ -477,9 +521,20 @@ MainRoadPlayer::GrantReport::~GrantReport() { grants::setWatcher(nullptr); }
 
 bool MainRoadPlayer::answerPopUps() {
     constexpr int kMostAtOnce = 8;
+    // The sign-in opens half a second after the map.
+    settle(kSettleFrames);
+    bool signClaimed = false;
     for (int i = 0; i < kMostAtOnce; ++i) {
         engine::RefPtr<Node> box(findPopUp(mainLayer<FormStage>()));
         if (!box) return true;
+        // A person waits for the sign-in to stamp today, closes its reward list, then the sign-in.
+        auto* sign = dynamic_cast<BoxSign*>(box.get());
+        if (sign != nullptr && !signClaimed) {
+            signClaimed = true;
+            if (!stepUntil([sign] { return findNode<BoxReward>(sign) != nullptr; }, "the sign-in's claim")) return false;
+            settle(kSettleFrames);
+            box = findNode<BoxReward>(sign);
+        }
         const PopUp* popUp = popUpOf(box.get());
         engine::Widget* button = findButton(popUp->answer, box.get());
         if (button == nullptr) return stuck(std::string(popUp->name) + " has no \"" + popUp->answer + "\" button");

@@ -15,6 +15,7 @@
 #include "LinePrinter.h"
 #include "engine/Geometry.h"
 
+class BoxStage;
 class NewGameLayer;
 
 class MainRoadPlayer {
@@ -115,6 +116,10 @@ private:
     bool playTimedMatch();
     bool collectDailyTier(TimedRecord& record);
     bool closeTimedEntry();
+    // While a tutorial overlay shows below root: one tap at its hole; false when none shows.
+    bool tapTutorialHole(engine::Node* root, const std::string& what);
+    // The stage entry's tutorial: the item its hole points at, then "start".
+    bool followEntryTutorial(BoxStage* entry);
 
     LinePrinter print_;
     Options options_;
