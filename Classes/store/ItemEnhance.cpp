@@ -9,6 +9,7 @@
 #include "model/User.h"
 #include "scene/MapUi.h"
 #include "store/BoxEnhance.h"
+#include "store/BoxShop.h"
 #include "store/Grants.h"
 #include "store/ListRows.h"
 
@@ -121,5 +122,7 @@ void ItemEnhance::onEnchangeClick(engine::Ref*, int position) {
 }
 
 void ItemEnhance::openShop() {
-    engine::logInfo(kTag, "shop: not available yet");
+    BoxEnhance* dialog = listrows::enclosing<BoxEnhance>(this);
+    if (dialog == nullptr) return;
+    if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) dialog->getRoot()->addChild(shop);
 }
