@@ -138,10 +138,13 @@ std::string storeDialogName(Node* node) {
         bool (*is)(Node*);
     };
     static const Named kDialogs[] = {
-        {"BoxFb (social pages)", isA<BoxFb>},      {"BoxSign (sign-in)", isA<BoxSign>},
-        {"BoxTask (tasks)", isA<BoxTask>},         {"BoxShop (shop)", isA<BoxShop>},
-        {"BoxReward (reward list)", isA<BoxReward>}, {"BoxBuyItem (item purchase)", isA<BoxBuyItem>},
-        {"BoxEnhance (skills)", isA<BoxEnhance>},  {"BoxFaceBookInvite (friend invitation)", isA<BoxFaceBookInvite>},
+        {"BoxFb (social pages)", isA<BoxFb>},
+        {"BoxSign (sign-in)", isA<BoxSign>},
+        {"BoxTask (tasks)", isA<BoxTask>},
+        {"BoxShop (shop)", isA<BoxShop>},
+        {"BoxReward (reward list)", isA<BoxReward>},
+        {"BoxBuyItem (item purchase)", isA<BoxBuyItem>},
+        {"BoxEnhance (skills)", isA<BoxEnhance>},
     };
     for (const Named& d : kDialogs) {
         if (d.is(node)) return d.name;
@@ -184,6 +187,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxRevive*>(node) != nullptr) return "BoxRevive (revive offer)";
     if (dynamic_cast<SoundSetting*>(node) != nullptr) return "SoundSetting";
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
+    if (dynamic_cast<BoxFaceBookInvite*>(node) != nullptr) return "BoxFaceBookInvite (friend invitation)";
     if (dynamic_cast<BoxTimeStage*>(node) != nullptr) return "BoxTimeStage (timed-match entry)";
     if (dynamic_cast<BoxGetTicket*>(node) != nullptr) return "BoxGetTicket (tickets)";
     return storeDialogName(node);
