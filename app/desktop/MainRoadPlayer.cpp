@@ -570,6 +570,20 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     return true;
 }
 
+void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
+    User* user = Config::getUser();
+    if (user == nullptr) return;
+    print_("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
+          user->getVitMax());
+    std::string stars;
+    for (int s : stages) {
+        if (!stars.empty()) stars += ", ";
+        stars += "stage " + std::to_string(s) + " " + std::to_string(user->getStageStar(s));
+    }
+    print_("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
+    print_("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
+}
+
 // ---- the store on the way -------------------------------------------------------------
 
 bool MainRoadPlayer::visitTheMap() { return answerPopUps() && claimSignIn() && claimFinishedTasks() && buyShopPack(); }
@@ -589,20 +603,6 @@ bool MainRoadPlayer::answerPopUps() {
         }
     }
     return stuck("the map keeps opening boxes");
-}
-
-void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
-    User* user = Config::getUser();
-    if (user == nullptr) return;
-    print_("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
-          user->getVitMax());
-    std::string stars;
-    for (int s : stages) {
-        if (!stars.empty()) stars += ", ";
-        stars += "stage " + std::to_string(s) + " " + std::to_string(user->getStageStar(s));
-    }
-    print_("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
-    print_("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
 }
 
 bool MainRoadPlayer::closeRewardList(const std::string& what) {
