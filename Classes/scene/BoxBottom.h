@@ -31,21 +31,17 @@ protected:
     BoxBottom() = default;
 
 private:
-    // Filled in by a later step.
     void openSkills();
-    // Filled in by a later step.
     void openTasks();
     // Filled in by a later step.
     void openInvite();
     // Filled in by a later step.
     void openShop();
-    // Filled in by a later step.
     void openSocialPages();
     // Filled in by a later step.
     void openFirstChargePack();
     // Filled in by a later step.
     void openTimedMatch();
-    // Filled in by a later step.
     void openSignIn();
 
     engine::Node* back = nullptr;

@@ -22,6 +22,11 @@
 #include "scene/BoxStage.h"
 #include "scene/BoxTop.h"
 #include "scene/MapUi.h"
+#include "store/BoxFirstCharge.h"
+#include "store/Box5Star.h"
+#include "store/BoxAd.h"
+#include "store/BoxMakeUp.h"
+#include "store/BoxPresent.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -32,6 +37,7 @@ constexpr const char* kTag = "FormStage";
 constexpr int kFirstChapter = 1;
 constexpr int kLastChapter = 6;
 constexpr int kTutorialTag = 1011;
+constexpr int kAdRewardZ = 10;
 
 std::string stageLayout(int chapter) { return mapui::format("res/item_stage_%d.csb", chapter); }
 
@@ -282,17 +288,23 @@ void FormStage::isAdReady(engine::Ref* object) {
 
 // ---- dialogs of later steps ---------------------------------------------------------
 
-void FormStage::openGiftBox() { engine::logInfo(kTag, "gift box: not available yet"); }
-
-void FormStage::openRatingPrompt() { engine::logInfo(kTag, "rating prompt: not available yet"); }
-
-void FormStage::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
-
-void FormStage::openCompensation(int score, int coins) {
-    engine::logInfo(kTag, "compensation (%d, %d): not available yet", score, coins);
+void FormStage::openGiftBox() {
+    if (BoxPresent* box = BoxPresent::create()) addChild(box);
 }
 
-void FormStage::openAdReward() { engine::logInfo(kTag, "advert reward: not available yet"); }
+void FormStage::openRatingPrompt() {
+    if (Box5Star* box = Box5Star::create()) addChild(box);
+}
+
+void FormStage::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
+
+void FormStage::openCompensation(int score, int coins) {
+    if (BoxMakeUp* box = BoxMakeUp::create(score, coins)) addChild(box);
+}
+
+void FormStage::openAdReward() { BoxAd::openForWatchedVideo(this, kAdRewardZ); }
 
 void FormStage::showTutorial() {
     BoxNewbie* overlay = BoxNewbie::create();

@@ -26,6 +26,13 @@
 #include "scene/FormStage.h"
 #include "scene/LoadingScene.h"
 #include "scene/SoundSetting.h"
+#include "store/Box5Star.h"
+#include "store/BoxAd.h"
+#include "store/BoxFb.h"
+#include "store/BoxMakeUp.h"
+#include "store/BoxPresent.h"
+#include "store/BoxSign.h"
+#include "store/Grants.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -69,6 +76,52 @@ T* findNode(Node* from = nullptr) {
     return nullptr;
 }
 
+// ---- the map's pop-up boxes ------------------------------------------------------------
+
+struct PopUp {
+    const char* name;
+    const char* answer;  // the button a person presses
+    bool (*is)(Node*);
+};
+
+template <class T>
+bool isA(Node* node) {
+    return dynamic_cast<T*>(node) != nullptr;
+}
+
+const PopUp kPopUps[] = {
+    {"BoxMakeUp (compensation)", "btn_ok", isA<BoxMakeUp>},
+    {"BoxPresent (gift)", "btn_ok", isA<BoxPresent>},
+    {"BoxAd (advert reward)", "btn_ok", isA<BoxAd>},
+    {"Box5Star (rating prompt)", "exit", isA<Box5Star>},
+    // Opened by the bottom bar on a map once the tutorial is over: today's reward is
+    // claimed either way, so a person just closes it.
+    {"BoxSign (seven-day sign-in)", "okBtn", isA<BoxSign>},
+};
+
+const PopUp* popUpOf(Node* node) {
+    for (const PopUp& p : kPopUps) {
+        if (p.is(node)) return &p;
+    }
+    return nullptr;
+}
+
+std::string popUpName(Node* node) {
+    if (const PopUp* p = popUpOf(node)) return p->name;
+    if (dynamic_cast<BoxFb*>(node) != nullptr) return "BoxFb (social pages)";
+    return "";
+}
+
+// The first pop-up below `from`, depth-first.
+Node* findPopUp(Node* from) {
+    if (from == nullptr) return nullptr;
+    if (popUpOf(from) != nullptr) return from;
+    for (Node* child : from->getChildren()) {
+        if (Node* hit = findPopUp(child)) return hit;
+    }
+    return nullptr;
+}
+
 // No transition mask is running: the screen can be used.
 bool idle() { return findNode<BoxChange>() == nullptr; }
 
@@ -83,7 +136,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxRevive*>(node) != nullptr) return "BoxRevive (revive offer)";
     if (dynamic_cast<SoundSetting*>(node) != nullptr) return "SoundSetting";
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
-    return "";
+    return popUpName(node);
 }
 
 void collectDialogs(Node* node, std::set<std::pair<const void*, std::string>>& found) {
@@ -198,6 +251,7 @@ bool MainRoadPlayer::stuck(const std::string& what) {
 
 MainRoadPlayer::Result MainRoadPlayer::run() {
     result_ = Result();
+    const GrantReport grantReport(this);
     observe();
     bool ok = enterFromLaunch();
     while (ok && static_cast<int>(result_.stages.size()) < options_.stages) ok = playStage();
@@ -279,6 +333,8 @@ bool MainRoadPlayer::scrollIntoView(engine::Widget* widget) {
 bool MainRoadPlayer::playStage() {
     if (!stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map")) return false;
     settle(kSettleFrames);
+
+    if (!answerPopUps()) return false;
 
     const int stage = Config::getCurStageID();
     const int chapter = Config::getChaptersID(stage);
@@ -442,6 +498,33 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     print_("tap: \"exit\" (no revive)");
     tap(exit);
     return true;
+}
+
+// ---- what the road is given -------------------------------------------------------------
+
+MainRoadPlayer::GrantReport::GrantReport(const MainRoadPlayer* player) {
+    grants::setWatcher([player](const stRewardInfo& reward) {
+        player->print_("grant: %s x%d", reward.item.idStr.c_str(), reward.count);
+    });
+}
+
+MainRoadPlayer::GrantReport::~GrantReport() { grants::setWatcher(nullptr); }
+
+bool MainRoadPlayer::answerPopUps() {
+    constexpr int kMostAtOnce = 8;
+    for (int i = 0; i < kMostAtOnce; ++i) {
+        engine::RefPtr<Node> box(findPopUp(mainLayer<FormStage>()));
+        if (!box) return true;
+        const PopUp* popUp = popUpOf(box.get());
+        engine::Widget* button = findButton(popUp->answer, box.get());
+        if (button == nullptr) return stuck(std::string(popUp->name) + " has no \"" + popUp->answer + "\" button");
+        print_("tap: \"%s\" (%s)", popUp->answer, popUp->name);
+        tap(button);
+        if (!stepUntil([&box] { return box->getParent() == nullptr; }, std::string("the close of ") + popUp->name)) {
+            return false;
+        }
+    }
+    return stuck("the map keeps opening boxes");
 }
 
 void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {

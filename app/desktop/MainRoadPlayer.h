@@ -95,6 +95,17 @@ private:
     bool tapTutorialHole(engine::Node* root, const std::string& what);
     // The stage entry's tutorial: the item its hole points at, then "start".
     bool followEntryTutorial(BoxStage* entry);
+    // Answers the boxes the map pops up as a person would: takes what they give, puts off
+    // the rating prompt.
+    bool answerPopUps();
+
+    // Prints one line per grant while it lives.
+    struct GrantReport {
+        explicit GrantReport(const MainRoadPlayer* player);
+        ~GrantReport();
+        GrantReport(const GrantReport&) = delete;
+        GrantReport& operator=(const GrantReport&) = delete;
+    };
 
     LinePrinter print_;
     Options options_;

@@ -193,7 +193,7 @@ TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
     Output out;
     const MainRoadPlayer::Result result = play(2, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
-    EXPECT_EQ(fnv1a(out.text()), 0x632f2f1b602d1907ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0xf7d778f2d289c3d6ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {
