@@ -31,7 +31,7 @@ constexpr int kTaskItemUsed = 7;
 // The profile's counter of power-button presses.
 constexpr int kTaskTypePowerPress = 1;
 
-// Reply box shown over the level when a watched video pays its reward.
+// The advert reward box goes over the level (and over a pause panel) at this z.
 constexpr int kAdRewardZ = 110;
 
 // Advances of the tutorial by a power press need more than this long on the step.
