@@ -12,6 +12,7 @@
 #include "engine/Settings.h"
 #include "model/User.h"
 #include "scene/BoxOverview.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
 #include "store/BoxFaceBookInvite.h"
@@ -169,7 +170,9 @@ void BoxBottom::openFirstChargePack() {
     if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
 }
 
-void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
+void BoxBottom::openTimedMatch() {
+    if (BoxTimeStage* entry = BoxTimeStage::create()) addChild(entry);
+}
 
 void BoxBottom::openSignIn() {
     if (BoxSign* sign = BoxSign::create()) addChild(sign, kDialogZ, kSingleDialogTag);

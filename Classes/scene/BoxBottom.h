@@ -40,7 +40,6 @@ private:
     void openSocialPages();
     // Filled in by a later step.
     void openFirstChargePack();
-    // Filled in by a later step.
     void openTimedMatch();
     void openSignIn();
 

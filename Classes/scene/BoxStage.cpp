@@ -20,6 +20,7 @@
 #include "scene/BoxNewbie.h"
 #include "scene/MapUi.h"
 #include "store/BoxShop.h"
+#include "scene/StartItemSlots.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -70,19 +71,7 @@ int BoxStage::getItemPrice(const std::string& itemId) {
     return it == itemGoods().end() ? 0 : Config::getGoods(it->second).payPrice;
 }
 
-int BoxStage::selectionCost(int& consumeF) {
-    User* user = Config::getUser();
-    consumeF = 0;
-    int cost = 0;
-    for (const stItemInfo& item : Config::_checkItem) {
-        if (item.idStr == "f" && user->getItemNum("f") >= 1) {
-            ++consumeF;
-        } else {
-            cost += getItemPrice(item.idStr);
-        }
-    }
-    return cost;
-}
+int BoxStage::selectionCost(int& consumeF) { return startitems::selectionCost(getItemPrice, consumeF); }
 
 bool BoxStage::init(int chapterId, int stage) {
     if (!engine::Layer::init()) return false;
@@ -150,52 +139,17 @@ void BoxStage::updateView() {
                          levelInfo.winType, startItems.items.size());
     }
 
+    // Items other than "f" are charged even when owned, so their price shows.
     for (int slot = 0; slot < kSlots && slot < static_cast<int>(startItems.items.size()); ++slot) {
         const std::string& id = startItems.items[static_cast<std::size_t>(slot)].item.idStr;
-        const stItemInfo item = Config::getItem(id);
-        Node* button = mapui::child(back, mapui::format("btn_%d", slot));
-        if (auto* b = dynamic_cast<engine::Button*>(button)) b->loadTextureNormal("gres/img/santu/" + item.iconStr);
-
-        const int owned = user->getItemNum(id);
-        if (id == "f" && owned > 0) {
-            Node* count = mapui::child(button, "count");
-            mapui::setVisible(count, true);
-            mapui::setText(count, mapui::format("X%d", owned));
-        } else {
-            // Items other than "f" are charged even when owned, so their price shows.
-            mapui::setVisible(mapui::child(button, "coin"), true);
-            Node* cost = mapui::child(button, "cost");
-            mapui::setVisible(cost, true);
-            mapui::setText(cost, std::to_string(getItemPrice(id)));
-        }
+        startitems::showSlot(back, slot, id, getItemPrice(id));
     }
 }
 
 void BoxStage::onItemClick(engine::Ref*, int slot) {
     if (slot < 0 || slot >= static_cast<int>(startItems.items.size()) || slot >= kSlots) return;
     mapui::playClick();
-    const std::string id = startItems.items[static_cast<std::size_t>(slot)].item.idStr;
-    const stItemInfo item = Config::getItem(id);
-    mapui::setFrame(mapui::child(back, "tips"), item.desStr);
-
-    Node* button = mapui::child(back, mapui::format("btn_%d", slot));
-    Node* check = mapui::child(button, "check");
-    const bool ticked = check != nullptr && !check->isVisible();
-    mapui::setVisible(check, ticked);
-
-    const int owned = Config::getUser()->getItemNum(id);
-    Node* frame = mapui::child(back, mapui::format("frame_%d", slot));
-    if (ticked) {
-        mapui::setFrame(frame, "bt_start_icon_2.png");
-        Config::_checkItem.push_back(item);
-        if (id == "f" && owned > 0) mapui::setText(mapui::child(button, "count"), mapui::format("X%d", owned - 1));
-    } else {
-        mapui::setFrame(frame, "bt_start_icon_1.png");
-        if (id == "f" && owned > 0) mapui::setText(mapui::child(button, "count"), mapui::format("X%d", owned));
-        auto found = std::find_if(Config::_checkItem.begin(), Config::_checkItem.end(),
-                                  [&id](const stItemInfo& i) { return i.idStr == id; });
-        if (found != Config::_checkItem.end()) Config::_checkItem.erase(found);
-    }
+    startitems::toggleSlot(back, slot, startItems.items[static_cast<std::size_t>(slot)].item.idStr);
     if (Config::_isNewbie) changeNewbie(1);
 }
 

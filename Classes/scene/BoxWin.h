@@ -42,7 +42,7 @@ protected:
 private:
     void bookFirstClear(int stage, int stars);
     void bookBestStars(int stage, int stars);
-    // Filled in by a later step.
+    // The timed-match entry over the map, after a timed match.
     void openTimedMatch(FormStage* map);
 
     engine::Node* back = nullptr;

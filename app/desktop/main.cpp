@@ -55,6 +55,7 @@ struct Options {
     bool timed = false;
     int stages = 3;  // main road: stages to play
     bool stagesGiven = false;
+    int64_t today = -1;  // the platform's day number; -1: its clock
 };
 
 void printUsage(FILE* out) {
@@ -81,6 +82,9 @@ void printUsage(FILE* out) {
                  "                  shot and the result. Without it the level is played by the touch\n"
                  "                  lines read from standard input, with the same lines of output.\n"
                  "  --stages N      with --autoplay alone: stages to play (default 3)\n"
+                 "  --today DAY     the platform's clock stands at noon (UTC) of DAY, a day number\n"
+                 "                  since 1970-01-01 or a date YYYY-MM-DD, so a run can cross a day\n"
+                 "                  or a week; the device clock is left as it is\n"
                  "  --verbose       also print the debug lines of the log on stderr\n"
                  "  --help          this text\n"
                  "\n"
@@ -99,6 +103,23 @@ bool parseNumber(const char* text, long long lo, long long hi, long long& out) {
     long long v = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
     out = v;
+    return true;
+}
+
+// Days since 1970-01-01 of a valid date "YYYY-MM-DD" (years 1970..9999).
+bool parseDate(const std::string& text, int64_t& day) {
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+    if (text[4] != '-' || text[7] != '-' || y < 1970 || m < 1 || m > 12 || d < 1) return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int monthDays[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d > monthDays[m - 1]) return false;
+    const int yy = m <= 2 ? y - 1 : y;
+    const int64_t era = yy / 400;
+    const int64_t yoe = yy - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    day = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
     return true;
 }
 
@@ -149,6 +170,17 @@ int parseArgs(int argc, char** argv, Options& opt) {
             if (!number("--stages", 1, 100000, "a whole number from 1 to 100000", n)) return 2;
             opt.stages = static_cast<int>(n);
             opt.stagesGiven = true;
+        } else if (arg == "--today") {
+            const char* v = value("--today");
+            int64_t day = 0;
+            if (v != nullptr && parseNumber(v, 0, 2932896, n)) {
+                opt.today = n;
+            } else if (v != nullptr && parseDate(v, day)) {
+                opt.today = day;
+            } else {
+                std::fprintf(stderr, "bubble-desktop: --today takes a day number from 0 to 2932896 or a date YYYY-MM-DD\n");
+                return 2;
+            }
         } else if (arg == "--autoplay") {
             opt.autoplay = true;
         } else if (arg == "--timed") {
@@ -396,6 +428,7 @@ int main(int argc, char** argv) {
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
+    if (opt.today >= 0) standIn.setTime(opt.today * 86400 + 12 * 3600);
     standIn.setFriends(desktopFriends(opt.content));
     engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
     standIn.reportFriends();

@@ -193,7 +193,7 @@ TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
     Output out;
     const MainRoadPlayer::Result result = play(2, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
-    EXPECT_EQ(fnv1a(out.text()), 0xf7d778f2d289c3d6ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0x48261f31445d0825ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {
@@ -274,6 +274,39 @@ TEST_F(MainRoadTest, AStepBeyondItsFrameCapStopsWithAMessage) {
     EXPECT_NE(result.exitCode(), 0);
     EXPECT_NE(result.message.find("the main menu did not happen within 5 frames"), std::string::npos) << result.message;
     EXPECT_NE(out.text().find("stuck: the main menu"), std::string::npos) << out.text();
+}
+
+TEST_F(MainRoadTest, TheTicketsOfTheThirdStartTakeTheRoadThroughATimedMatch) {
+    launch();
+    Output out;
+    const MainRoadPlayer::Result result = play(4, out);
+    ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
+    ASSERT_EQ(result.stages.size(), 4u);
+    ASSERT_EQ(result.timed.size(), 1u) << out.text();
+
+    // After the third stage, from the bottom bar into the match and back to the same map.
+    const std::string text = out.text();
+    std::size_t at = text.find("level: stage 3 ");
+    ASSERT_NE(at, std::string::npos) << text;
+    for (const char* line : {"scene: FormStage (chapter 1)", "tap: \"btn_8\" (timed match, 2 ticket(s))",
+                             "dialog: BoxTimeStage (timed-match entry)", "tap: \"start\" (timed match)",
+                             "scene: NewGameLayer (stage 4, timed match)", "dialog: BoxWin (timed match ended)",
+                             "timed match: score ", "scene: FormStage (chapter 1)",
+                             "dialog: BoxTimeStage (timed-match entry)", "tap: \"exit\" (timed-match entry)",
+                             "tap: \"stage_4\" (stage 4 of chapter 1)", "current chapter 1, current stage 5"}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << text;
+        at = found;
+    }
+    const MainRoadPlayer::TimedRecord& timed = result.timed[0];
+    EXPECT_GT(timed.score, 0);
+    EXPECT_EQ(timed.dailyTier > 0, out.has("timed match: daily tier 1 collected")) << text;
+
+    // One of the two tickets is left; the score is the week's; a collected tier is stored.
+    engine::Settings& settings = engine::Settings::instance();
+    EXPECT_EQ(settings.getInt("WeekMatchTicket", 0), 1);
+    EXPECT_EQ(settings.getInt("DailyMatchLv", 0), timed.dailyTier);
+    EXPECT_EQ(savedProfile()->getWeekAllScore(), timed.score);
 }
 
 // The player taps only what a person could: hidden branches and disabled or untouchable
