@@ -31,9 +31,7 @@ protected:
     BoxBottom() = default;
 
 private:
-    // Filled in by a later step.
     void openSkills();
-    // Filled in by a later step.
     void openTasks();
     // Filled in by a later step.
     void openInvite();
@@ -44,7 +42,6 @@ private:
     // Filled in by a later step.
     void openFirstChargePack();
     void openTimedMatch();
-    // Filled in by a later step.
     void openSignIn();
 
     engine::Node* back = nullptr;

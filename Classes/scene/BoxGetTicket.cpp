@@ -15,6 +15,7 @@
 #include "scene/BoxStage.h"
 #include "scene/FormStage.h"
 #include "scene/MapUi.h"
+#include "store/BoxShop.h"
 #include "store/Grants.h"
 
 using engine::Node;
@@ -127,6 +128,10 @@ void BoxGetTicket::onExitClick(engine::Ref*) {
     removeNow();
 }
 
-// ---- dialogs of other steps --------------------------------------------------------------
-
-void BoxGetTicket::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+// Over the map, above the timed-match entry and this dialog.
+void BoxGetTicket::openShop(int tab) {
+    Node* parent = getParent();
+    Node* over = parent != nullptr && parent->getParent() != nullptr ? parent->getParent() : parent;
+    if (over == nullptr) return;
+    if (BoxShop* shop = BoxShop::create(tab)) over->addChild(shop);
+}

@@ -19,6 +19,7 @@
 #include "scene/BoxChange.h"
 #include "scene/MapUi.h"
 #include "scene/StartItemSlots.h"
+#include "store/BoxShop.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -28,6 +29,7 @@ namespace {
 constexpr const char* kTag = "BoxStage";
 constexpr const char* kLayout = "res/box_stage.csb";
 constexpr int kSlots = 3;
+constexpr int kShopZ = 3;
 // Story starts counted per day; the third one gives the day's tickets.
 constexpr int kTicketStart = 3;
 constexpr int kDailyTickets = 2;
@@ -263,4 +265,6 @@ void BoxStage::isAdReady(engine::Ref* object) {
 
 void BoxStage::changeNewbie(int step) { engine::logInfo(kTag, "tutorial step %d: not available yet", step); }
 
-void BoxStage::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+void BoxStage::openShop(int tab) {
+    if (BoxShop* shop = BoxShop::create(tab)) addChild(shop, kShopZ);
+}

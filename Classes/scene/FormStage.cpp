@@ -21,6 +21,7 @@
 #include "scene/BoxStage.h"
 #include "scene/BoxTop.h"
 #include "scene/MapUi.h"
+#include "store/BoxFirstCharge.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -285,7 +286,9 @@ void FormStage::openGiftBox() { engine::logInfo(kTag, "gift box: not available y
 
 void FormStage::openRatingPrompt() { engine::logInfo(kTag, "rating prompt: not available yet"); }
 
-void FormStage::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
+void FormStage::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
 
 void FormStage::openCompensation(int score, int coins) {
     engine::logInfo(kTag, "compensation (%d, %d): not available yet", score, coins);

@@ -13,6 +13,7 @@
 #include "scene/BoxChange.h"
 #include "scene/FormMenu.h"
 #include "scene/FormStage.h"
+#include "store/BoxSign.h"
 
 namespace {
 
@@ -161,4 +162,7 @@ void SoundSetting::sign(engine::Ref* /*sender*/) {
     openSignIn();
 }
 
-void SoundSetting::openSignIn() {}
+void SoundSetting::openSignIn() {
+    if (getChildByTag(kSignInTag) != nullptr) return;
+    if (BoxSign* dialog = BoxSign::create()) addChild(dialog, kDialogZ, kSignInTag);
+}

@@ -7,6 +7,14 @@
 
 namespace grants {
 
+stRewardInfo rewardOf(const std::string& id, int count) {
+    stRewardInfo reward;
+    reward.item = Config::getItem(id);
+    if (reward.item.idStr.empty()) reward.item.idStr = id;
+    reward.count = count;
+    return reward;
+}
+
 void grant(const stRewardInfo& reward) {
     if (reward.item.idStr.empty()) {
         engine::logError("grants", "reward without an item id skipped (count %d)", reward.count);

@@ -2,11 +2,16 @@
 // adds to the coins, "vit" to the stamina, any other id to the item counts.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "config/Records.h"
 
 namespace grants {
+
+// A reward of `count` of the item table's record for the id; an id the table lacks keeps
+// just the id, so that the grant still reaches the profile.
+stRewardInfo rewardOf(const std::string& id, int count);
 
 void grant(const stRewardInfo& reward);
 void grant(const std::vector<stRewardInfo>& rewards);

@@ -88,6 +88,8 @@ struct JavaStandIn::State {
     int64_t time = 0;
     std::string deviceId;
     int payStatus = 1;
+    int payDelayFrames = 1;
+    int payAnswers = 1;
     bool advertAvailable = true;
     bool reportAdvertAtInstall = false;
     std::vector<Friend> friends;
@@ -101,6 +103,14 @@ void JavaStandIn::later(const std::weak_ptr<State>& weak, std::function<void()> 
         auto state = weak.lock();
         if (state && state->installed) fn();
     });
+}
+
+void JavaStandIn::laterFrames(const std::weak_ptr<State>& weak, int frames, std::function<void()> fn) {
+    if (frames <= 1) {
+        later(weak, std::move(fn));
+        return;
+    }
+    later(weak, [weak, frames, fn = std::move(fn)]() mutable { laterFrames(weak, frames - 1, std::move(fn)); });
 }
 
 JavaStandIn::JavaStandIn() : state_(std::make_shared<State>()) {}
@@ -121,7 +131,10 @@ void JavaStandIn::install() {
                 if (name == "showSDKPay") {
                     int status = state->payStatus;
                     int payIndex = intArg(args, 1);
-                    later(weak, [status, payIndex]() { Config::onSdkPayCB(status, payIndex); });
+                    for (int i = 0; i < state->payAnswers; ++i) {
+                        laterFrames(weak, state->payDelayFrames + i,
+                                    [status, payIndex]() { Config::onSdkPayCB(status, payIndex); });
+                    }
                 } else if (name == "showSDKAd") {
                     if (intArg(args, 0) == kActVideo) {
                         int code = state->advertAvailable ? kAdvertWatched : kAdvertNotReady;
@@ -178,6 +191,12 @@ std::string JavaStandIn::deviceId() const {
 }
 
 void JavaStandIn::setPayStatus(int status) { state_->payStatus = status; }
+
+void JavaStandIn::scriptPay(int status, int delayFrames, int answers) {
+    state_->payStatus = status;
+    state_->payDelayFrames = delayFrames < 1 ? 1 : delayFrames;
+    state_->payAnswers = answers < 0 ? 0 : answers;
+}
 
 void JavaStandIn::setAdvertAvailable(bool available) { state_->advertAvailable = available; }
 

@@ -41,6 +41,9 @@ public:
     std::string deviceId() const;
     // Status that showSDKPay reports: 1 paid (default), 0 refused, ...
     void setPayStatus(int status);
+    // How showSDKPay is answered: `answers` reports (0: none at all), the first
+    // `delayFrames` frames later (at least 1), each further one a frame after the last.
+    void scriptPay(int status, int delayFrames, int answers);
     // With no advert, showSDKAd(1500) and the advert report answer 110.
     void setAdvertAvailable(bool available);
     void setReportAdvertAtInstall(bool report);
@@ -75,5 +78,6 @@ private:
     struct State;
     // Runs fn in a later frame unless this stand-in is gone or uninstalled by then.
     static void later(const std::weak_ptr<State>& weak, std::function<void()> fn);
+    static void laterFrames(const std::weak_ptr<State>& weak, int frames, std::function<void()> fn);
     std::shared_ptr<State> state_;
 };
