@@ -68,17 +68,8 @@ void BoxGetTicket::onBtnClick(engine::Ref*, int n) {
             engine::Scene* running = engine::SceneRunner::instance().getRunningScene();
             if (running == nullptr) return;
             leaving_ = true;
-            BoxChange::closeOver(running, BoxChange::kSceneDelay, [] {
-                engine::Scene* scene = engine::Scene::create();
-                User* user = Config::getUser();
-                if (FormStage* map = FormStage::create(user->getCurChapters())) {
-                    if (BoxStage* entry = BoxStage::create(user->getCurChapters(), Config::getCurStageID())) {
-                        map->addChild(entry);
-                    }
-                    scene->addChild(map, kMapZ, kMapTag);
-                }
-                BoxChange::openScene(scene);
-            });
+            // The mask closes over the whole scene, which also runs the wait.
+            BoxChange::closeOver(running, BoxChange::kSceneDelay, [] { openCurrentStageBox(); });
             break;
         }
         case 1:
@@ -90,6 +81,16 @@ void BoxGetTicket::onBtnClick(engine::Ref*, int n) {
         default:
             break;
     }
+}
+
+void BoxGetTicket::openCurrentStageBox() {
+    engine::Scene* scene = engine::Scene::create();
+    User* user = Config::getUser();
+    if (FormStage* map = FormStage::create(user->getCurChapters())) {
+        if (BoxStage* entry = BoxStage::create(user->getCurChapters(), Config::getCurStageID())) map->addChild(entry);
+        scene->addChild(map, kMapZ, kMapTag);
+    }
+    BoxChange::openScene(scene);
 }
 
 void BoxGetTicket::buyTicket() {
