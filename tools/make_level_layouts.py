@@ -152,7 +152,8 @@ def form_main():
     skill_x = (60, 170, 550, 660)
     skills = []
     for d, x in enumerate(skill_x):
-        kids = [button("skill", "main_skill_frame.png", [80, 80], tag=d, anchor=[0, 0], position=[0, 0])]
+        # Centred on its frame: the tutorial's hole goes to the button's position.
+        kids = [button("skill", "main_skill_frame.png", [80, 80], tag=d, position=[40, 40])]
         if d == 0:
             kids[0]["children"] = [sprite("skill_icon", "main_skill_role.png", position=[40, 40])]
         else:

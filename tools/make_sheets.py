@@ -289,6 +289,11 @@ sheet("img/bt_polt",
       ("week_done.png", 44, 44, "disc", (80, 200, 80)),
       ("week_panel.png", 72, 72, "shade", (60, 40, 90)))
 
+# The tutorial overlay: the pointing hand and the message bubble (its text area is 150 x 220).
+sheet("img/ani_common",
+      ("newbie_hand.png", 56, 72, "panel", (255, 224, 190)),
+      ("newbie_mess.png", 180, 240, "panel", (255, 250, 230)))
+
 # Font page: glyph cells of shangchengziti.fnt.
 FONT_CHARS = " 0123456789/+X:SD%-*.$ABCEFGHIJKLMNOPQRTUVWYZabcdefghijklmnopqrstuvwxyz"
 FONT_CELL = (16, 24)

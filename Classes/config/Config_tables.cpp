@@ -802,6 +802,7 @@ void Config::resetForTests() {
     _isPlaySound = true;
     _isNewbie = true;
     _isLoginFb = false;
+    _videoPending = false;
     _drop_num = 0;
     _weekend = 0;
     _saveNo = 0;

@@ -21,6 +21,7 @@
 #include "store/BoxEnhance.h"
 #include "store/BoxSign.h"
 #include "store/BoxTask.h"
+#include "store/BoxFb.h"
 
 using engine::Node;
 
@@ -161,7 +162,9 @@ void BoxBottom::openShop() {
     if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) addChild(shop);
 }
 
-void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not available yet"); }
+void BoxBottom::openSocialPages() {
+    if (BoxFb* box = BoxFb::create()) addChild(box);
+}
 
 void BoxBottom::openFirstChargePack() {
     if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);

@@ -37,7 +37,6 @@ private:
     void openInvite();
     // Filled in by a later step.
     void openShop();
-    // Filled in by a later step.
     void openSocialPages();
     // Filled in by a later step.
     void openFirstChargePack();

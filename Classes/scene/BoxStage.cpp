@@ -17,6 +17,7 @@
 #include "model/User.h"
 #include "scene/BoxAni.h"
 #include "scene/BoxChange.h"
+#include "scene/BoxNewbie.h"
 #include "scene/MapUi.h"
 #include "scene/StartItemSlots.h"
 #include "store/BoxShop.h"
@@ -106,7 +107,14 @@ bool BoxStage::init(int chapterId, int stage) {
     setLevelInfo(stage);
     updateView();
 
-    if (Config::_isNewbie) changeNewbie(0);
+    if (Config::_isNewbie) {
+        newbie = BoxNewbie::create();
+        if (newbie != nullptr) {
+            addChild(newbie, 5);
+            newbie->setVisible(true);
+        }
+        changeNewbie(0);
+    }
     return true;
 }
 
@@ -263,7 +271,23 @@ void BoxStage::isAdReady(engine::Ref* object) {
 
 // ---- parts of later steps ----------------------------------------------------------
 
-void BoxStage::changeNewbie(int step) { engine::logInfo(kTag, "tutorial step %d: not available yet", step); }
+void BoxStage::changeNewbie(int step) {
+    if (newbie == nullptr) return;
+    // Step 0 points at the middle item slot, step 1 at the start button.
+    struct Hole {
+        Vec2 centre;
+        Vec2 mess;
+    };
+    static const Hole kHoles[] = {{Vec2(360.0f, 570.0f), Vec2(390.0f, 610.0f)},
+                                  {Vec2(360.0f, 270.0f), Vec2(400.0f, 300.0f)}};
+    if (step < 0 || step > 1) return;
+    const Hole& hole = kHoles[step];
+    if (step == 1) newbie->clear();
+    newbie->addTouchNode(hole.centre, 100.0f, hole.mess, false);
+    newbie->updateView();
+    newbie->setMess(Config::getNewbie(step).messStr, hole.mess);
+    newbie->show(1);
+}
 
 void BoxStage::openShop(int tab) {
     if (BoxShop* shop = BoxShop::create(tab)) addChild(shop, kShopZ);

@@ -10,6 +10,7 @@
 #include "engine/Scene.h"
 
 class BoxAni;
+class BoxNewbie;
 
 class BoxStage : public engine::Layer {
 public:
@@ -31,7 +32,7 @@ public:
     void showVideoAd(engine::Ref* sender);
     // "E_SDK_AD_CB" with the boxed advert result.
     void isAdReady(engine::Ref* object);
-    // Filled in by a later step.
+    // Tutorial steps 0 (pick an item) and 1 (start) on the overlay.
     void changeNewbie(int step);
 
     // The coin price of a pre-level item: its goods' pay price, 0 for an id without goods.
@@ -68,8 +69,8 @@ private:
     bool closing_ = false;
     int chapter = 0;
     int stageId = 0;
-    // The tutorial overlay, while the tutorial runs (it comes with a later step).
-    engine::Node* newbie = nullptr;
+    // The tutorial overlay, while the tutorial runs.
+    BoxNewbie* newbie = nullptr;
     engine::Timeline* timeline = nullptr;
     BoxAni* momo = nullptr;
     BoxAni* nini = nullptr;

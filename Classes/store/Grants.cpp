@@ -1,5 +1,7 @@
 #include "store/Grants.h"
 
+#include <utility>
+
 #include "config/Config.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -15,6 +17,17 @@ stRewardInfo rewardOf(const std::string& id, int count) {
     return reward;
 }
 
+namespace {
+
+std::function<void(const stRewardInfo&)>& watcher() {
+    static std::function<void(const stRewardInfo&)> w;
+    return w;
+}
+
+}  // namespace
+
+void setWatcher(std::function<void(const stRewardInfo&)> w) { watcher() = std::move(w); }
+
 void grant(const stRewardInfo& reward) {
     if (reward.item.idStr.empty()) {
         engine::logError("grants", "reward without an item id skipped (count %d)", reward.count);
@@ -29,6 +42,7 @@ void grant(const stRewardInfo& reward) {
         user->addItemNum(reward.item.idStr, reward.count);
     }
     engine::logInfo("grants", "granted %s x%d", reward.item.idStr.c_str(), reward.count);
+    if (watcher()) watcher()(reward);
 }
 
 void grant(const std::vector<stRewardInfo>& rewards) {

@@ -2,6 +2,7 @@
 // adds to the coins, "vit" to the stamina, any other id to the item counts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,8 @@ void grantAndSave(const std::vector<stRewardInfo>& rewards);
 // Saves the profile and posts "UpdateTopInfo": the end of every change of coins,
 // diamonds, stamina or items made by a dialog.
 void saveAndNotify();
+
+// One watcher told of every grant made, for a host that reports them; null for none.
+void setWatcher(std::function<void(const stRewardInfo&)> watcher);
 
 }  // namespace grants

@@ -15,6 +15,7 @@
 #include "LinePrinter.h"
 #include "engine/Geometry.h"
 
+class BoxStage;
 class NewGameLayer;
 
 class MainRoadPlayer {
@@ -97,6 +98,17 @@ private:
     // Drags the map's scroll view until the widget's centre shows between the bars.
     bool scrollIntoView(engine::Widget* widget);
     bool declineRevive(long& waited);
+    // Answers the boxes the map pops up as a person would: takes what they give, puts off
+    // the rating prompt.
+    bool answerPopUps();
+
+    // Prints one line per grant while it lives.
+    struct GrantReport {
+        explicit GrantReport(const MainRoadPlayer* player);
+        ~GrantReport();
+        GrantReport(const GrantReport&) = delete;
+        GrantReport& operator=(const GrantReport&) = delete;
+    };
 
     // The timed match, once a run, from the bottom bar while a ticket is held: started,
     // played with the automatic aiming, a reached daily tier collected, the entry closed.
@@ -104,6 +116,10 @@ private:
     bool playTimedMatch();
     bool collectDailyTier(TimedRecord& record);
     bool closeTimedEntry();
+    // While a tutorial overlay shows below root: one tap at its hole; false when none shows.
+    bool tapTutorialHole(engine::Node* root, const std::string& what);
+    // The stage entry's tutorial: the item its hole points at, then "start".
+    bool followEntryTutorial(BoxStage* entry);
 
     LinePrinter print_;
     Options options_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -78,7 +79,8 @@ void printUsage(FILE* out) {
                  "                  player (menu, map, stage entry, level, result, map again); one\n"
                  "                  line per scene, dialog and level result, then the profile.\n"
                  "                  With --level: an automatic player aims and fires; one line per\n"
-                 "                  shot and the result. Without it the level waits for touches.\n"
+                 "                  shot and the result. Without it the level is played by the touch\n"
+                 "                  lines read from standard input, with the same lines of output.\n"
                  "  --stages N      with --autoplay alone: stages to play (default 3)\n"
                  "  --today DAY     the platform's clock stands at noon (UTC) of DAY, a day number\n"
                  "                  since 1970-01-01 or a date YYYY-MM-DD, so a run can cross a day\n"
@@ -251,6 +253,8 @@ std::vector<JavaStandIn::Friend> desktopFriends(const std::string& content) {
 // The sprite sheets the loading scene registers, in its order.
 void registerSheets() { LoadingScene::registerAllSheets(); }
 
+int playLevelFromTouches(AutoPlayer& player);
+
 // Level mode: the level-play scene for one level, played headless. Returns the exit code.
 int playLevel(const Options& opt, uint32_t seed) {
     registerSheets();
@@ -279,14 +283,9 @@ int playLevel(const Options& opt, uint32_t seed) {
     runner.replace(scene);
 
     const long cap = opt.framesGiven ? opt.frames : kLevelFrameCap;
-    if (!opt.autoplay) {
-        for (long i = 0; i < cap && layer->gameState != kStateReady; ++i) runner.step(kFrameTime);
-        std::printf("level %d waits for touches (state %d); there is no screen: use --autoplay\n", level,
-                    static_cast<int>(layer->gameState));
-        return 0;
-    }
     runner.step(kFrameTime);  // the scene change
     AutoPlayer player(layer, stdout);
+    if (!opt.autoplay) return playLevelFromTouches(player);
     AutoPlayer::Result result = player.play(cap, kFrameTime);
     std::fflush(stdout);
     return result.finished ? 0 : 3;
@@ -305,8 +304,9 @@ int playMainRoad(const Options& opt) {
     return result.exitCode();
 }
 
-// Touches from standard input, one per line, until its end.
-void readTouches(MainRoadPlayer& player) {
+// Touches from standard input, one per line, until its end: `frame` runs one frame,
+// `touched` follows each touch.
+void readTouches(const std::function<void()>& frame, const std::function<void()>& touched) {
     if (isatty(STDIN_FILENO) != 0) {
         std::fprintf(stderr, "touches: down X Y | move X Y | up X Y | frames N | background | foreground; end of input (Ctrl-D) "
                      "ends the run\n");
@@ -328,7 +328,7 @@ void readTouches(MainRoadPlayer& player) {
                              number);
                 continue;
             }
-            for (long long i = 0; i < n; ++i) player.frame();
+            for (long long i = 0; i < n; ++i) frame();
             continue;
         }
         if ((command == "background" || command == "foreground") && !(in >> rest)) {
@@ -374,8 +374,27 @@ void readTouches(MainRoadPlayer& player) {
         } else {
             runner.touchEnded(at);
         }
-        player.observe();  // a touch may open a dialog at once
+        touched();
     }
+}
+
+// Level mode without the automatic player: the level is played by the touches read from
+// standard input; the player only reports each shot and the result.
+int playLevelFromTouches(AutoPlayer& player) {
+    player.setAutoFire(false);
+    bool going = true;
+    readTouches(
+        [&player, &going] {
+            if (going) {
+                going = player.step(kFrameTime);
+            } else {
+                engine::SceneRunner::instance().step(kFrameTime);
+            }
+        },
+        [] {});
+    const AutoPlayer::Result result = player.finish();
+    std::fflush(stdout);
+    return result.finished ? 0 : 3;
 }
 
 }  // namespace
@@ -448,7 +467,8 @@ int main(int argc, char** argv) {
     MainRoadPlayer watcher(stdout);
     watcher.observe();
     for (long i = 0; i < opt.frames; ++i) watcher.frame();
-    readTouches(watcher);
+    // A touch may open a dialog at once.
+    readTouches([&watcher] { watcher.frame(); }, [&watcher] { watcher.observe(); });
 
     printSummary();
     engine::HttpClient::getInstance().shutdown();

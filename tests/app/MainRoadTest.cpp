@@ -131,9 +131,19 @@ TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
     // Every screen of a first start, in order, each reached by a tap.
     const std::string text = out.text();
     std::size_t at = 0;
+    // A new player: the tutorial's holes lead from the map through the stage entry and
+    // each guided step of the first level.
     for (const char* line : {"scene: LoadingScene", "scene: FormMenu", "scene: ComicScene", "scene: FormStage (chapter 1)",
-                             "tap: \"stage_1\" (stage 1 of chapter 1)", "dialog: BoxStage (stage entry, stage 1)",
-                             "tap: \"start\"", "scene: NewGameLayer (stage 1, story)", "dialog: BoxWin (stage won)",
+                             "tutorial: the map's first stage, tap the hole at (360, 300)",
+                             "dialog: BoxStage (stage entry, stage 1)",
+                             "tutorial: the stage entry's item, tap the hole at (360, 570)",
+                             "tutorial: the stage entry's start, tap the hole at (360, 270)",
+                             "scene: NewGameLayer (stage 1, story)", "tutorial: step 2, tap the target",
+                             "tutorial: step 3, tap the role power", "tutorial: step 4, tap the target",
+                             "tutorial: step 5, tap colour", "tutorial: step 6, tap the target",
+                             "tutorial: step 7, tap light", "tutorial: step 8, tap the target",
+                             "tutorial: step 9, tap energy", "tutorial: step 10, tap the target",
+                             "tutorial: step 11, tap the target", "dialog: BoxWin (stage won)",
                              "level: stage 1 won", "tap: \"continue\"", "scene: FormStage (chapter 1)",
                              "current chapter 1, current stage 2"}) {
         const std::size_t found = text.find(line, at);
@@ -147,6 +157,8 @@ TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
     EXPECT_EQ(saved->getStageStar(1), result.stages[0].stars);
     EXPECT_EQ(saved->getStageStar(2), 0);
     EXPECT_EQ(engine::Settings::instance().getInt("firstInGame", 0), 1);
+    EXPECT_FALSE(engine::Settings::instance().getBool("IsNewbie", true)) << "the tutorial ended";
+    EXPECT_EQ(saved->getNewbie(), 1);
 
     // Every layout, node and frame the road went through is in the content.
     for (const engine::LogLine& line : log_.getLines()) {
@@ -181,7 +193,7 @@ TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
     Output out;
     const MainRoadPlayer::Result result = play(2, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
-    EXPECT_EQ(fnv1a(out.text()), 0x6151523a21ded58eULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0x48261f31445d0825ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {

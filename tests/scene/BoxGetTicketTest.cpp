@@ -29,8 +29,7 @@ protected:
         engine::Clock::setUtcOffset(0);
         standIn_.setTime(gametest::kNow);
         settings().setInt("LastDayOfEnterWeek", Config::getTodayTime());
-        // Signed in today: the map opens no sign-in dialog over the bar.
-        user()->setSignState(Config::getTodayTime(), 1);
+        quietMap();
     }
     void TearDown() override {
         engine::Clock::useSystemUtcOffset();

@@ -33,6 +33,7 @@ protected:
         engine::Clock::setUtcOffset(0);
         // Visited today already: opening the dialog changes no day.
         atTime(kMonday + 10 * 3600);
+        quietMap();
     }
     void TearDown() override {
         engine::Clock::useSystemUtcOffset();
