@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bar, bmtext, check, doc, fmt, node, pulse, sprite, track  # noqa: E402
+from make_level_layouts import bar, bmtext, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import button, dialog_back, opening, shade  # noqa: E402
 
 W, H = 720, 1280
@@ -150,12 +150,7 @@ def main():
         "box_enhance": box_enhance(),
         "item_enhance": item_enhance(max(levels - 1, 0)),
     }
-    check(layouts, os.path.join(content, "gres"))
-
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

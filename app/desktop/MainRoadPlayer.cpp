@@ -31,6 +31,7 @@
 #include "scene/SoundSetting.h"
 #include "store/Box5Star.h"
 #include "store/BoxAd.h"
+#include "store/BoxFaceBookInvite.h"
 #include "store/BoxFb.h"
 #include "store/BoxMakeUp.h"
 #include "store/BoxPresent.h"
@@ -139,6 +140,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxRevive*>(node) != nullptr) return "BoxRevive (revive offer)";
     if (dynamic_cast<SoundSetting*>(node) != nullptr) return "SoundSetting";
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
+    if (dynamic_cast<BoxFaceBookInvite*>(node) != nullptr) return "BoxFaceBookInvite (friend invitation)";
     if (dynamic_cast<BoxTimeStage*>(node) != nullptr) return "BoxTimeStage (timed-match entry)";
     if (dynamic_cast<BoxGetTicket*>(node) != nullptr) return "BoxGetTicket (tickets)";
     if (dynamic_cast<BoxReward*>(node) != nullptr) return "BoxReward (reward list)";
