@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bar, bmtext, check, doc, fmt, node, sprite, track  # noqa: E402
+from make_level_layouts import bar, bmtext, doc, node, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import SLOT_X, SLOT_Y, W, H, button, dialog_back, opening, shade  # noqa: E402
 
 
@@ -104,12 +104,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
     content = os.path.join(repo, "content")
-    layouts = {"box_time_stage": box_time_stage(), "box_week_ticket": box_week_ticket()}
-    check(layouts, os.path.join(content, "gres"))
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts({"box_time_stage": box_time_stage(), "box_week_ticket": box_week_ticket()}, content)
 
 
 if __name__ == "__main__":
