@@ -594,13 +594,7 @@ bool MainRoadPlayer::answerPopUps() {
         engine::RefPtr<Node> box(findPopUp(mainLayer<FormStage>()));
         if (!box) return true;
         const PopUp* popUp = popUpOf(box.get());
-        engine::Widget* button = findButton(popUp->answer, box.get());
-        if (button == nullptr) return stuck(std::string(popUp->name) + " has no \"" + popUp->answer + "\" button");
-        print_("tap: \"%s\" (%s)", popUp->answer, popUp->name);
-        tap(button);
-        if (!stepUntil([&box] { return box->getParent() == nullptr; }, std::string("the close of ") + popUp->name)) {
-            return false;
-        }
+        if (!closeWith(box.get(), popUp->answer, popUp->name)) return false;
     }
     return stuck("the map keeps opening boxes");
 }
@@ -608,12 +602,16 @@ bool MainRoadPlayer::answerPopUps() {
 bool MainRoadPlayer::closeRewardList(const std::string& what) {
     if (!stepUntil([] { return findNode<BoxReward>() != nullptr; }, "the reward list of " + what)) return false;
     settle(kSettleFrames);
-    engine::RefPtr<BoxReward> list(findNode<BoxReward>());
-    engine::Widget* ok = findButton("btn_ok", list.get());
-    if (ok == nullptr) return stuck("the reward list has no \"btn_ok\" button");
-    print_("tap: \"btn_ok\" (reward list)");
-    tap(ok);
-    return stepUntil([&list] { return list->getParent() == nullptr; }, "the close of the reward list");
+    return closeWith(findNode<BoxReward>(), "btn_ok", "reward list");
+}
+
+bool MainRoadPlayer::closeWith(Node* dialog, const char* button, const std::string& what) {
+    engine::RefPtr<Node> keep(dialog);
+    engine::Widget* widget = dialog != nullptr ? findButton(button, dialog) : nullptr;
+    if (widget == nullptr) return stuck(what + " has no \"" + button + "\" button");
+    print_("tap: \"%s\" (%s)", button, what.c_str());
+    tap(widget);
+    return stepUntil([&keep] { return keep->getParent() == nullptr; }, "the close of " + what);
 }
 
 bool MainRoadPlayer::claimSignIn() {
@@ -630,11 +628,7 @@ bool MainRoadPlayer::claimSignIn() {
     // It stamps today by itself and shows the day's rewards.
     if (!closeRewardList("the sign-in")) return false;
     print_("sign-in: day %d claimed", Config::getUser()->getSignDay());
-    engine::Widget* ok = findButton("okBtn", sign.get());
-    if (ok == nullptr) return stuck("the sign-in has no \"okBtn\" button");
-    print_("tap: \"okBtn\" (sign-in)");
-    tap(ok);
-    return stepUntil([&sign] { return sign->getParent() == nullptr; }, "the close of the sign-in");
+    return closeWith(sign.get(), "okBtn", "sign-in");
 }
 
 bool MainRoadPlayer::claimFinishedTasks() {
@@ -662,11 +656,7 @@ bool MainRoadPlayer::claimFinishedTasks() {
         if (claimed < 0) return false;
         if (claimed == 0) print_("tasks: the badge showed, but no row could be claimed");
     }
-    engine::Widget* exit = findButton("exit", tasks.get());
-    if (exit == nullptr) return stuck("the task dialog has no \"exit\" button");
-    print_("tap: \"exit\" (tasks)");
-    tap(exit);
-    return stepUntil([&tasks] { return tasks->getParent() == nullptr; }, "the close of the task dialog");
+    return closeWith(tasks.get(), "exit", "tasks");
 }
 
 int MainRoadPlayer::claimRowsOfTab(BoxTask* tasks) {
@@ -748,11 +738,7 @@ bool MainRoadPlayer::buyShopPack() {
     if (after != diamonds - price) return stuck("the shop did not sell " + name);
     print_("shop: bought %s, diamonds %d -> %d", name.c_str(), diamonds, after);
     if (!closeRewardList("the purchase")) return false;
-    engine::Widget* exit = findButton("exit", shop.get());
-    if (exit == nullptr) return stuck("the shop has no \"exit\" button");
-    print_("tap: \"exit\" (shop)");
-    tap(exit);
-    return stepUntil([&shop] { return shop->getParent() == nullptr; }, "the close of the shop");
+    return closeWith(shop.get(), "exit", "shop");
 }
 
 MainRoadPlayer::PendingPay MainRoadPlayer::pendingPay() const {
@@ -863,11 +849,4 @@ bool MainRoadPlayer::collectDailyTier(TimedRecord& record) {
     return closeRewardList("the daily tier");
 }
 
-bool MainRoadPlayer::closeTimedEntry() {
-    BoxTimeStage* entry = findNode<BoxTimeStage>();
-    engine::Widget* exit = entry != nullptr ? findButton("exit", entry) : nullptr;
-    if (exit == nullptr) return stuck("the timed-match entry has no \"exit\" button");
-    print_("tap: \"exit\" (timed-match entry)");
-    tap(exit);
-    return stepUntil([] { return findNode<BoxTimeStage>() == nullptr; }, "the timed-match entry to close");
-}
+bool MainRoadPlayer::closeTimedEntry() { return closeWith(findNode<BoxTimeStage>(), "exit", "timed-match entry"); }

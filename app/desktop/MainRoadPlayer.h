@@ -117,6 +117,9 @@ private:
     bool buyShopPack();
     // Waits for a reward list, then closes it with its OK.
     bool closeRewardList(const std::string& what);
+    // Taps the dialog's button (the line names the dialog as `what`) and waits until the
+    // dialog has gone.
+    bool closeWith(engine::Node* dialog, const char* button, const std::string& what);
     // The pending real-money purchase before a frame, reported when the frame ends it.
     struct PendingPay {
         int payIndex = 0;
