@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/deps.sh
 bubble_install_deps
-bubble_build
+bubble_build -DBUILD_TESTS=ON -DBUILD_BENCH=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
