@@ -68,7 +68,7 @@ private:
     bool closing_ = false;
     int chapter = 0;
     int stageId = 0;
-    // The tutorial overlay, while the tutorial runs (it comes with a later step).
+    // The tutorial overlay, while the tutorial runs.
     engine::Node* newbie = nullptr;
     engine::Timeline* timeline = nullptr;
     BoxAni* momo = nullptr;
