@@ -5,7 +5,7 @@ result dialogs and the dialogs' host characters (content/res/*.json, format: eng
 Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py; reads the chapter table for the number of stage buttons per map.
 
-    python3 tools/make_map_layouts.py [repository-dir]
+    python3 tools/make_map_layouts.py [--content DIR]
 
 Screen geometry (720 x 1280 design points, origin bottom-left):
   top bar        y 1180..1280          bottom bar    y 0..140
@@ -15,6 +15,7 @@ Screen geometry (720 x 1280 design points, origin bottom-left):
   dialogs        a full-screen "shade" panel under each dialog keeps taps off the map behind it;
                  "back" is full-screen and centred, so its node space is the screen's
 """
+import argparse
 import json
 import math
 import os
@@ -249,8 +250,9 @@ def host(name, body, frame):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
+    content = ap.parse_args().content
     with open(os.path.join(content, "gres", "dat", "chapter_config.dat"), encoding="utf-8") as f:
         chapters = json.load(f)
 
@@ -264,6 +266,7 @@ def main():
     })
     check(layouts, os.path.join(content, "gres"))
 
+    os.makedirs(os.path.join(content, "res"), exist_ok=True)
     for name, d in sorted(layouts.items()):
         with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
             f.write(fmt(d) + "\n")

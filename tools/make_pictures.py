@@ -4,8 +4,9 @@
 Standard library only: the PNG is assembled by hand (zlib + struct), so the
 output is byte-for-byte reproducible. Run from anywhere:
 
-    python3 tools/make_pictures.py [repository-dir]
+    python3 tools/make_pictures.py [--content DIR] [--tests DIR]
 """
+import argparse
 import os
 import struct
 import sys
@@ -50,21 +51,29 @@ GREEN = (0, 255, 0, 255)
 BLUE = (0, 0, 255, 128)
 WHITE = (255, 255, 255, 255)
 
-# path below the repository -> (width, height, pixel function)
-PICTURES = {
+# path below the content folder -> (width, height, pixel function)
+CONTENT_PICTURES = {
     # Fallback picture of every missing sprite frame.
-    "content/gres/error.png": (32, 32, checker(8, MAGENTA, BLACK)),
-    # Engine test fixtures.
-    "tests/engine/gfx/fixtures/gres/pic.png": (6, 4, quadrants(6, 4, (RED, GREEN, BLUE, WHITE))),
-    "tests/engine/gfx/fixtures/sheets/sheet.png": (16, 16, checker(4, WHITE, BLACK)),
+    "gres/error.png": (32, 32, checker(8, MAGENTA, BLACK)),
+}
+
+# path below the tests folder -> (width, height, pixel function)
+FIXTURE_PICTURES = {
+    "engine/gfx/fixtures/gres/pic.png": (6, 4, quadrants(6, 4, (RED, GREEN, BLUE, WHITE))),
+    "engine/gfx/fixtures/sheets/sheet.png": (16, 16, checker(4, WHITE, BLACK)),
 }
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    for rel, (w, h, pixel) in sorted(PICTURES.items()):
-        path = os.path.join(repo, rel)
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
+    ap.add_argument("--tests", help="also write the engine test fixtures into this tests folder")
+    args = ap.parse_args()
+    targets = [(os.path.join(args.content, rel), p) for rel, p in CONTENT_PICTURES.items()]
+    if args.tests:
+        targets += [(os.path.join(args.tests, rel), p) for rel, p in FIXTURE_PICTURES.items()]
+    for path, (w, h, pixel) in sorted(targets):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(png_bytes(w, h, pixel))

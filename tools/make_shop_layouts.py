@@ -5,7 +5,7 @@ list and the in-level item purchase (content/res/*.json, format: engine/LAYOUT.m
 Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py and the dialog pieces of make_map_layouts.py.
 
-    python3 tools/make_shop_layouts.py [repository-dir]
+    python3 tools/make_shop_layouts.py [--content DIR]
 
 Geometry (720 x 1280 design points, origin bottom-left):
   shop           the scroll view "sv" 460 x 760 at (130, 250); cells are 460 x 95, so the
@@ -13,6 +13,7 @@ Geometry (720 x 1280 design points, origin bottom-left):
   reward list    groups "itemReward1".."itemReward6": N icons in a row (two rows above four)
   item purchase  one of three item icons and words; balance and price under it
 """
+import argparse
 import os
 import sys
 
@@ -153,13 +154,15 @@ def box_buy_item2():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
+    content = ap.parse_args().content
     layouts = {
         "box_shop": box_shop(), "item_shop_normal": item_shop_normal(), "item_shop_pack": item_shop_pack(),
         "box_first_charge": box_first_charge(), "box_reward": box_reward(), "box_buy_item2": box_buy_item2(),
     }
     check(layouts, os.path.join(content, "gres"))
+    os.makedirs(os.path.join(content, "res"), exist_ok=True)
     for name, d in sorted(layouts.items()):
         with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
             f.write(fmt(d) + "\n")
