@@ -5,6 +5,7 @@ BUBBLE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   rapidjson-dev libsqlite3-dev libchipmunk-dev libcurl4-openssl-dev
   libstb-dev libpugixml-dev openjdk-17-jdk-headless
+  clang libclang-rt-14-dev
 )
 
 bubble_install_deps() {
@@ -32,4 +33,11 @@ bubble_build() {
   build=("$@")
   cmake -S . -B build -DWERROR="$werror" "${configure[@]}" >/dev/null
   cmake --build build -j"$(nproc)" "${build[@]}"
+}
+
+# Everything again with clang under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# the fuzz targets, into build-san/ (the gcc build above is the one that checks warnings).
+bubble_build_sanitized() {
+  CC=clang CXX=clang++ cmake -S . -B build-san -DFUZZ=ON -DBUILD_BENCH=OFF >/dev/null
+  cmake --build build-san -j"$(nproc)"
 }

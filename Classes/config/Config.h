@@ -157,6 +157,12 @@ public:
     static int getChaptersID(int stage);
     static int getReviveCoin(int n);
     static stGoodsInfo getGoodsByPayIndex(int payIndex);
+    // The skill-enhance record of a position at a level; null when the table lacks it.
+    // Never writes the table.
+    static const stRoleInfo* getEnhance(int position, int level);
+    // Counts n more of a daily task or achievement type.
+    static void addTaskCount(int type, int n = 1);
+    static std::string taskKey(int type);
     static stRoleInfo getRole(int role, int level);
     static stRoleInfo getRole(int role);
     static int getPassive(int role);

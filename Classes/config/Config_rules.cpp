@@ -4,6 +4,7 @@
 
 #include "config/Config.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "model/User.h"
 
 namespace {
@@ -126,6 +127,21 @@ stGoodsInfo Config::getGoodsByPayIndex(int payIndex) {
         }
     }
     return stGoodsInfo();
+}
+
+const stRoleInfo* Config::getEnhance(int position, int level) {
+    auto byPosition = _enhanceInfo.find(position);
+    if (byPosition == _enhanceInfo.end()) return nullptr;
+    auto record = byPosition->second.find(level);
+    return record == byPosition->second.end() ? nullptr : &record->second;
+}
+
+std::string Config::taskKey(int type) { return "Task_" + std::to_string(type); }
+
+void Config::addTaskCount(int type, int n) {
+    engine::Settings& settings = engine::Settings::instance();
+    const std::string key = taskKey(type);
+    settings.setInt(key, settings.getInt(key, 0) + n);
 }
 
 stRoleInfo Config::getRole(int role, int level) {

@@ -23,15 +23,7 @@ constexpr Segment kSegments[] = {
 };
 }  // namespace
 
-FormTips* FormTips::create(int tipType, int /*goalValue*/) {
-    auto* tip = new (std::nothrow) FormTips();
-    if (tip != nullptr && tip->init(tipType)) {
-        tip->autorelease();
-        return tip;
-    }
-    delete tip;
-    return nullptr;
-}
+FormTips* FormTips::create(int tipType, int /*goalValue*/) { return engine::createAutoreleased<FormTips>(tipType); }
 
 bool FormTips::segmentOf(int tipType, int& startFrame, int& endFrame) {
     for (const Segment& s : kSegments) {

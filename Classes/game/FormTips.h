@@ -20,6 +20,7 @@ public:
     bool hasPosted() const { return posted_; }
 
 protected:
+    friend class engine::CreateAccess;
     FormTips() = default;
 
 private:

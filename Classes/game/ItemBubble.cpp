@@ -37,10 +37,6 @@ int truncToInt(float v) {
     return static_cast<int>(v);
 }
 
-bool isCollectionId(const std::string& id) {
-    return id == "6" || id == "7" || id == "8" || id == "9" || id == "m";
-}
-
 // "back"/name under a layout root, or null.
 engine::Node* backChild(engine::Node* root, const char* name) {
     if (root == nullptr) return nullptr;
@@ -113,7 +109,7 @@ void ItemBubble::setInfo(const std::string& id, bool stopActions) {
                 timeline->play("ani", true);
             }
         }
-    } else if (isCollectionId(kind)) {
+    } else if (LogicBubble::isCollectionBubble(kind)) {
         // Their artwork comes from changeItemSpriteFrameName(); the size stays.
         if (uiNode) uiNode->removeFromParent();
         uiNode = nullptr;

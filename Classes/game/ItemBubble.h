@@ -87,10 +87,10 @@ public:
     static const char* const kBossCountdownKey;
     static const char* const kCycleKey;
 
-    // Public for the engine's creation helper; use create().
+protected:
+    friend class engine::CreateAccess;
     ItemBubble() = default;
 
-protected:
     engine::Sprite* sprite = nullptr;
     stBubbleInfo info;
     eBubbleState state = kBubbleNone;

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
+#include "game/Flight.h"
 #include "model/User.h"
 
 namespace {
@@ -24,23 +25,9 @@ constexpr int kShootLockTag = 101;
 constexpr float kSwapTime = 0.2f;
 constexpr float kPhaseStep = 0.016666668f;
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Travel direction of a rotation (clockwise degrees, 0 up), in radians
-// counter-clockwise from +x.
-float directionOf(float rotation) { return static_cast<float>((90.0 - static_cast<double>(rotation)) * kPi / 180.0); }
-
 }  // namespace
 
-ItemFrog* ItemFrog::create(int type) {
-    auto* frog = new (std::nothrow) ItemFrog();
-    if (frog != nullptr && frog->init(type)) {
-        frog->autorelease();
-        return frog;
-    }
-    delete frog;
-    return nullptr;
-}
+ItemFrog* ItemFrog::create(int type) { return engine::createAutoreleased<ItemFrog>(type); }
 
 ItemFrog::~ItemFrog() = default;
 
@@ -282,9 +269,8 @@ void ItemFrog::update(float dt) {
     const engine::Size back = frogBack != nullptr ? frogBack->getContentSize() : engine::Size();
     const engine::Vec2 half(back.width / 2.0f, back.height / 2.0f);
 
-    float rot = getFrogRotate();
-    float theta = directionOf(rot);
-    engine::Vec2 step(D * std::cos(theta), D * std::sin(theta));
+    flight::Heading heading = flight::headingOf(getFrogRotate());
+    engine::Vec2 step = heading.direction * D;
     engine::Vec2 P = ready != nullptr ? ready->getPosition() : engine::Vec2();
 
     fzPhase += kPhaseStep;
@@ -311,27 +297,16 @@ void ItemFrog::update(float dt) {
             continue;
         }
         if (frame != nullptr) dot->setFrame(frame);
-        engine::Vec2 prev = P;
-        P.x += step.x;
-        const bool leftWall = P.x - r < boxLeft;
-        if (leftWall || P.x + r > boxRight) {
-            if (!mirror) {
-                stopped = true;
-                dot->setVisible(false);
-                continue;
-            }
-            const float d = leftWall ? prev.x - boxLeft - r : boxRight - prev.x - r;
-            const float contactX = leftWall ? boxLeft + r : boxRight - r;
-            const engine::Vec2 W(contactX, prev.y + d * std::fabs(std::tan(theta)));
-            rot = 360.0f - rot;
-            theta = directionOf(rot);
-            const float remaining = D - prev.distance(W);
-            P = W + engine::Vec2(std::cos(theta), std::sin(theta)) * remaining;
-            step = engine::Vec2(D * std::cos(theta), D * std::sin(theta));
-            prev = W;
-        } else {
-            P.y += step.y;
+        const flight::Step next = flight::step(P, heading, D, r, flight::Walls{boxLeft, boxRight});
+        if (next.reflected && !mirror) {
+            stopped = true;
+            dot->setVisible(false);
+            continue;
         }
+        const engine::Vec2 prev = next.contact;
+        P = next.to;
+        heading = next.heading;
+        step = heading.direction * D;
         dot->setScale(1.0f - (static_cast<float>(j + 1) / static_cast<float>(fzNum)) * 0.5f);
         for (int k = 0; k < 3; ++k) {
             dot->setPosition(prev + step * (1.0f - static_cast<float>(k) / 3.0f));

@@ -91,10 +91,10 @@ public:
     // Guide drawing (started by initBubble).
     void update(float dt) override;
 
-    // Public for the engine's creation helper; use create().
+protected:
+    friend class engine::CreateAccess;
     ItemFrog() = default;
 
-protected:
     float timeCD = 0.0f;
     ItemBubble* curBubble = nullptr;
     ItemBubble* readyBubble = nullptr;

@@ -389,6 +389,10 @@ bool LogicBubble::isBaseBubble(const std::string& id) {
     return id == "1" || id == "2" || id == "3" || id == "4" || id == "5";
 }
 
+bool LogicBubble::isCollectionBubble(const std::string& id) {
+    return id == "6" || id == "7" || id == "8" || id == "9" || id == "m";
+}
+
 // ---- flight --------------------------------------------------------------
 
 bool LogicBubble::isPointInBubble(engine::Node* dot) const {

@@ -95,6 +95,8 @@ public:
     // picked uniformly; a uniform colour when there is none.
     static std::string getLimitRandBubbleID(engine::Node* node, engine::RefVector<ItemBubble> bubbles, float yLimit);
     static bool isBaseBubble(const std::string& id);
+    // The ids of the collection goals' bubbles: "6" to "9" and "m".
+    static bool isCollectionBubble(const std::string& id);
 
     // ---- flight
     // The aiming guide stops at a dot above the board's top edge or on a bubble.
@@ -106,7 +108,8 @@ public:
     // Drops from fallList the bubbles that no longer have a parent.
     void checkDroping();
 
-    // Public for the engine's creation helper; use create().
+protected:
+    friend class engine::CreateAccess;
     LogicBubble() = default;
 
 private:

@@ -1,5 +1,5 @@
 // The level-play scene, the layer's creation in its fixed order, the static bodies of the
-// play field, and the entry points that later steps fill in.
+// play field, and the entry points of the power-ups, pause, adverts and tutorial.
 #include "game/NewGameLayer.h"
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
+#include "engine/Assert.h"
 #include "engine/Audio.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
@@ -21,6 +22,7 @@
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -29,12 +31,6 @@ using engine::Vec2;
 namespace {
 
 constexpr const char* kTag = "NewGameLayer";
-
-void addTaskCount(int type) {
-    auto& settings = engine::Settings::instance();
-    std::string key = "Task_" + std::to_string(type);
-    settings.setInt(key, settings.getInt(key, 0) + 1);
-}
 
 }  // namespace
 
@@ -57,13 +53,7 @@ engine::Scene* NewGameLayer::createScene(int chapter, int level, eGameType type)
 
 NewGameLayer* NewGameLayer::create(int chapter, int level, eGameType type) {
     // Every member is value-initialised by its declaration, the equivalent of a zeroed object.
-    auto* layer = new (std::nothrow) NewGameLayer();
-    if (layer != nullptr && layer->init(chapter, level, type)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::createAutoreleased<NewGameLayer>(chapter, level, type);
 }
 
 NewGameLayer::NewGameLayer() = default;
@@ -93,20 +83,50 @@ Node* NewGameLayer::findUi(const std::string& path) const {
 }
 
 bool NewGameLayer::init(int chapter, int level, eGameType type) {
-    // 1. The layer itself.
     if (!engine::Layer::init()) return false;
+    if (!gridIsPlayable(level)) return false;
+    resetLevelFlags();
+    readSkillLevels();
+    Config::addTaskCount(1);  // one level started
+    observeNotifications();
+    // Off until the intro turns it on.
+    setTouchEnabled(false);
+    applyStartItems(level);
+    if (!loadLayout(level)) return false;
+    bindButtons();
+    gameType = type;
+    findPlayNodes();
+    listenToContacts();
+    listenToTouches();
+    createBoardModel();
+    if (!createLauncher(level)) return false;
+    readLevelRecords(chapter, level);
 
+    initPhysics();
+    initView();
+    updateView();
+    initAni(chapter);
+
+    startIntro();
+    prepareTutorialTarget();
+    playLevelMusic(type);
+    return true;
+}
+
+// ---- creation steps, in the order init runs them ---------------------------------------
+
+bool NewGameLayer::gridIsPlayable(int level) const {
     // The grid divides by its radius and indexes by its column count: without them no
     // level can be played, so refuse before anything is counted or reported.
     const int radius = Config::getBase("bubble_radius");
     const int columns = Config::getBase("coloumn_max");
-    if (radius <= 0 || columns < 1) {
-        engine::logError(kTag, "cannot start level %d: bubble_radius %d and coloumn_max %d must be above 0", level,
-                         radius, columns);
-        return false;
-    }
+    if (radius > 0 && columns >= 1) return true;
+    engine::logError(kTag, "cannot start level %d: bubble_radius %d and coloumn_max %d must be above 0", level, radius,
+                     columns);
+    return false;
+}
 
-    // 2. Level-local flags and the skill levels.
+void NewGameLayer::resetLevelFlags() {
     energyShot = 0;
     starEffectBusy = false;
     powerReady = false;
@@ -115,15 +135,16 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     newbieTimer = 0.0f;
     power = 0.0f;
     itemShotArmed = false;
+}
+
+void NewGameLayer::readSkillLevels() {
     auto& settings = engine::Settings::instance();
     skill4Level = settings.getInt("Skill4", 1);
     skill2Level = settings.getInt("Skill2", 1);
     skill5Level = settings.getInt("Skill5", 1);
+}
 
-    // 3. One level started.
-    addTaskCount(1);
-
-    // 4. Observers, then the layer's own touch switch off until the intro turns it on.
+void NewGameLayer::observeNotifications() {
     auto& centre = engine::NotificationCenter::instance();
     centre.addObserver(this, "TouchTips", [this](engine::Ref* o) { touchTips(o); });
     centre.addObserver(this, "CancelPause", [this](engine::Ref* o) { pauseNotice(o); });
@@ -131,27 +152,33 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     centre.addObserver(this, "CancelRevive", [this](engine::Ref* /*o*/) { onRevive(nullptr); });
     centre.addObserver(this, "UpdateItemInfo", [this](engine::Ref* o) { updateItemInfo(o); });
     centre.addObserver(this, "E_SDK_AD_CB", [this](engine::Ref* o) { isAdReady(o); });
-    setTouchEnabled(false);
+}
 
-    // 5. Pre-level items: the report and the aiming-guide item.
+void NewGameLayer::applyStartItems(int level) {
+    // The report of the chosen items, and the aiming-guide item.
     User* profile = Config::getUser();
     std::string report = std::to_string(level);
     for (const stItemInfo& item : Config::_checkItem) {
         report += " - " + item.idStr;
         if (item.idStr == "f") {
             profile->setFzRef(1);
-            addTaskCount(3);
+            Config::addTaskCount(3);
         }
     }
     if (!Config::_checkItem.empty()) Config::showSDKInfo(kReportStartItems, report);
+}
 
-    // 6. The level layout and its buttons.
+bool NewGameLayer::loadLayout(int level) {
     uiRoot = engine::LayoutLoader::createNode("res/form_main.csb");
     if (uiRoot == nullptr) {
         engine::logError(kTag, "cannot start level %d: res/form_main.csb did not load", level);
         return false;
     }
     addChild(uiRoot);
+    return true;
+}
+
+void NewGameLayer::bindButtons() {
     auto bind = [this](const std::string& path, std::function<void(engine::Ref*)> handler) {
         if (auto* widget = dynamic_cast<engine::Widget*>(findUi(path))) {
             widget->addClickListener(std::move(handler));
@@ -166,56 +193,58 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     for (int i = 0; i < 4; ++i) {
         bind("skill_frame_" + std::to_string(i) + "/skill", [this](engine::Ref* s) { onSkillClick(s); });
     }
-    gameType = type;
+}
 
-    // 7. The nodes the level works in.
+void NewGameLayer::findPlayNodes() {
     boardNode = findUi("bubbles");
-    efNode = boardNode != nullptr ? boardNode->getChildByName("bubbles_ef") : nullptr;
+    ENGINE_ASSERT(boardNode != nullptr, "the level layout holds the board \"bubbles\"");
+    efNode = boardNode->getChildByName("bubbles_ef");
+    ENGINE_ASSERT(efNode != nullptr, "the level layout's board holds \"bubbles_ef\"");
     shootNode = findUi("shoot_bubbles");
+    ENGINE_ASSERT(shootNode != nullptr, "the level layout holds \"shoot_bubbles\"");
     efBackNode = findUi("ef_back");
-    Node* frogHolder = findUi("bottom/forg");
-    if (boardNode == nullptr || efNode == nullptr || shootNode == nullptr || efBackNode == nullptr ||
-        frogHolder == nullptr) {
-        engine::logError(kTag, "cannot start level %d: the level layout lacks bubbles, bubbles/bubbles_ef, "
-                               "shoot_bubbles, ef_back or bottom/forg", level);
-        return false;
-    }
-    efNode->setTag(1001);
+    ENGINE_ASSERT(efBackNode != nullptr, "the level layout holds \"ef_back\"");
+    ENGINE_ASSERT(findUi("bottom/forg") != nullptr, "the level layout holds the launcher's place \"bottom/forg\"");
+    efNode->setTag(kNodeBoardEffects);
+}
 
-    auto& events = engine::SceneRunner::instance().getEventDispatcher();
-    // 8. Jar catches.
+void NewGameLayer::listenToContacts() {
+    // Jar catches.
     engine::ContactListener* contacts = engine::ContactListener::create();
     contacts->onContactBegin = [this](engine::PhysicsContact& contact) { return onContact(contact); };
-    events.addContactListener(contacts, this);
+    engine::SceneRunner::instance().getEventDispatcher().addContactListener(contacts, this);
+}
 
-    // 9. Aiming and firing.
+void NewGameLayer::listenToTouches() {
+    // Aiming and firing.
     engine::TouchListener* touches = engine::TouchListener::create();
     touches->setSwallowTouches(true);
-    touches->onBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
-    touches->onMoved = [this](engine::Touch* t) { onTouchMoved(t); };
-    touches->onEnded = [this](engine::Touch* t) { onTouchEnded(t); };
-    touches->onCancelled = [this](engine::Touch* t) { onTouchCancelled(t); };
-    events.addTouchListener(touches, this);
+    touches->forwardTo(this);
+    engine::SceneRunner::instance().getEventDispatcher().addTouchListener(touches, this);
+}
 
-    // 10. The board model.
+void NewGameLayer::createBoardModel() {
     logic = LogicBubble::create();
     logic->retain();
-    logic->radius = static_cast<float>(radius);
-    logic->rowHeight = (logic->radius + logic->radius) * std::sin(3.14159265358979f / 3.0f);
-    logic->columns = columns;
+    logic->radius = static_cast<float>(Config::getBase("bubble_radius"));
+    logic->rowHeight = (logic->radius + logic->radius) * std::sin(static_cast<float>(engine::kPi) / 3.0f);
+    logic->columns = Config::getBase("coloumn_max");
     logic->board = boardNode;
+}
 
-    // 11. The launcher.
+bool NewGameLayer::createLauncher(int level) {
     frog = ItemFrog::create(0);
     if (frog == nullptr) {
         engine::logError(kTag, "cannot start level %d: the launcher did not load", level);
         return false;
     }
-    frogHolder->addChild(frog, -5);
+    findUi("bottom/forg")->addChild(frog, -5);
     frog->setLogic(logic);
     frog->setBox(Vec2(getContentSize().width, getContentSize().height));
+    return true;
+}
 
-    // 12. The records.
+void NewGameLayer::readLevelRecords(int chapter, int level) {
     if (Config::_levelInfoConfig.count(level) != 0) {
         levelInfo = Config::getLevel(level);
     } else if (!Config::_levelInfoConfig.empty()) {
@@ -226,22 +255,20 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
         levelInfo = stLevelInfo();
     }
     chapterInfo = Config::getChapters(chapter);
+}
 
-    // 13. Bodies, board, display.
-    initPhysics();
-    initView();
-    updateView();
-    initAni(chapter);
-
-    // 14. The frame step and the first states.
+void NewGameLayer::startIntro() {
+    // The frame step, then the first states: the intro follows after a second.
     scheduleUpdate();
     changeState(kStateInit);
     runAction(engine::Sequence::create({
         engine::DelayTime::create(1.0f),
         engine::CallFunc::create([this] { changeState(kStateIntro); }),
     }));
+}
 
-    // 15. The tutorial's touch target (its overlay comes with a later step).
+void NewGameLayer::prepareTutorialTarget() {
+    // The tutorial's touch target; off outside the tutorial.
     if (auto* target = dynamic_cast<engine::Widget*>(findUi("newbie_node"))) {
         if (Config::_isNewbie) {
             Vec2 position = target->getPosition();
@@ -251,14 +278,12 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
             target->setEnabled(false);
         }
     }
+}
 
-    // 16. Music.
-    if (Config::_isPlaySound) {
-        engine::Audio::instance().playMusic(type == kGameTime ? "audio/Kivra2_weck_bg.mp3"
-                                                              : "audio/Kivra2_storymode_bg.mp3",
-                                            true);
-    }
-    return true;
+void NewGameLayer::playLevelMusic(eGameType type) {
+    if (!Config::_isPlaySound) return;
+    engine::Audio::instance().playMusic(type == kGameTime ? "audio/Kivra2_weck_bg.mp3" : "audio/Kivra2_storymode_bg.mp3",
+                                        true);
 }
 
 void NewGameLayer::initPhysics() {
@@ -270,27 +295,23 @@ void NewGameLayer::initPhysics() {
     const engine::Size wallSize(10.0f, size.height * 2.0f);
     for (float side : {-1.0f, 1.0f}) {
         engine::PhysicsShape* shape = walls->addBox(wallSize, material, Vec2(side * (size.width / 2.0f + 5.0f), 0.0f));
-        shape->setCategoryBitmask(0xF);
-        shape->setCollisionBitmask(0xF);
-        shape->setContactTestBitmask(0x1);
+        setPlayMasks(shape, kPartWalls);
     }
     walls->setDynamic(false);
     walls->setGravityEnable(false);
     walls->setRotationEnable(false);
-    walls->setTag(4);
+    walls->setTag(playBody(kPartWalls).tag);
     Node* wallNode = Node::create();
     wallNode->setContentSize(size);
     wallNode->setPhysicsBody(walls);
     addChild(wallNode);
 
-    auto fix = [](Node* node, engine::PhysicsBody* body, int tag, int mask) {
+    auto fix = [](Node* node, engine::PhysicsBody* body, ePlayPart part) {
         body->setDynamic(false);
         body->setGravityEnable(false);
         body->setRotationEnable(false);
-        body->setTag(tag);
-        body->setCategoryBitmask(mask);
-        body->setCollisionBitmask(mask);
-        body->setContactTestBitmask(0x1);
+        body->setTag(playBody(part).tag);
+        setPlayMasks(body, part);
         node->setPhysicsBody(body);
     };
     auto part = [this](const std::string& name) {
@@ -300,20 +321,20 @@ void NewGameLayer::initPhysics() {
     };
     for (int i = 1; i <= 4; ++i) {
         if (Node* peg = part("ball" + std::to_string(i))) {
-            fix(peg, engine::PhysicsBody::createCircle(peg->getContentSize().width / 2.0f, material), 2, 0x13);
+            fix(peg, engine::PhysicsBody::createCircle(peg->getContentSize().width / 2.0f, material), kPartPegs);
         }
         if (Node* block = part("box" + std::to_string(i))) {
-            fix(block, engine::PhysicsBody::createBox(block->getContentSize(), material), 2, 0xF);
+            fix(block, engine::PhysicsBody::createBox(block->getContentSize(), material), kPartBlocks);
         }
     }
     for (int i = 1; i <= 5; ++i) {
         if (Node* jar = part("jar" + std::to_string(i))) {
-            fix(jar, engine::PhysicsBody::createBox(jar->getContentSize(), material), 3, 0x13);
+            fix(jar, engine::PhysicsBody::createBox(jar->getContentSize(), material), kPartJars);
         }
     }
 }
 
-// ---- entry points filled in by later steps -------------------------------------------
+// ---- power-ups, pause, adverts, tutorial: not built yet -------------------------------
 
 void NewGameLayer::onSkillClick(engine::Ref* /*sender*/) {}
 void NewGameLayer::updateItemInfo(engine::Ref* /*object*/) {}
@@ -326,6 +347,6 @@ void NewGameLayer::changeNewbieStep(int /*step*/) {}
 void NewGameLayer::onItem0Click(engine::Ref* /*sender*/, const Vec2& /*position*/) {}
 
 void NewGameLayer::touchTips(engine::Ref* /*object*/) {
-    // The tutorial's start (straight to play with its overlay) comes with a later step.
+    // Without the tutorial the start tip leads straight to play.
     changeState(kStateReady);
 }

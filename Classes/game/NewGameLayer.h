@@ -200,34 +200,124 @@ public:
     void openFailDialog();
     void openReviveDialog();
 
-    // ---- power-ups, items, swap, pause, adverts --------------------------------------
-    // Filled in by a later step.
+    // ---- power-ups, items, swap, pause, adverts (not built yet: each does nothing) ----
+    // A power-up button "skill_frame_N/skill" was tapped.
     void onSkillClick(engine::Ref* sender);
-    // Filled in by a later step.
+    // "UpdateItemInfo": the item counts changed.
     void updateItemInfo(engine::Ref* object);
-    // Filled in by a later step.
+    // The swap button "change_btn" was tapped.
     void onChangeBtnClick(engine::Ref* sender);
-    // Filled in by a later step.
+    // A pause button "top/pause_btn" or "time_back/pause_btn" was tapped.
     void onPauseBtnClick(engine::Ref* sender);
-    // Filled in by a later step.
+    // "CancelPause": the pause dialog closed.
     void pauseNotice(engine::Ref* object);
-    // Filled in by a later step.
+    // The advert button "btn_ad" was tapped.
     void showVideoAd(engine::Ref* sender);
-    // Filled in by a later step.
+    // "E_SDK_AD_CB": an advert's result.
     void isAdReady(engine::Ref* object);
 
-    // ---- tutorial --------------------------------------------------------------------
-    // The start tip ended: the level becomes ready (the tutorial part comes later).
+    // ---- tutorial (its steps are not built yet) ---------------------------------------
+    // The start tip ended: the level becomes ready.
     void touchTips(engine::Ref* object);
-    // Filled in by a later step.
+    // Moves the tutorial to a step; does nothing yet.
     void changeNewbieStep(int step);
-    // Filled in by a later step.
+    // The tutorial's touch target "newbie_node" was tapped; does nothing yet.
     void onItem0Click(engine::Ref* sender, const engine::Vec2& position);
 
 protected:
+    friend class engine::CreateAccess;
     NewGameLayer();
 
 private:
+    // ---- creation steps, in the order init runs them (NewGameLayer.cpp) ---------------
+    // False (logged) when the base table gives no bubble radius or column count.
+    bool gridIsPlayable(int level) const;
+    void resetLevelFlags();
+    void readSkillLevels();
+    void observeNotifications();
+    // Reports the chosen start items; the aiming-guide item turns the guide's mirror on.
+    void applyStartItems(int level);
+    // False (logged) when the level layout does not load.
+    bool loadLayout(int level);
+    // The place for every button of the level layout.
+    void bindButtons();
+    // The board, its effect layer, the shot layer, the effect back layer, the launcher's place.
+    void findPlayNodes();
+    void listenToContacts();
+    void listenToTouches();
+    void createBoardModel();
+    // False (logged) when the launcher's layout does not load.
+    bool createLauncher(int level);
+    void readLevelRecords(int chapter, int level);
+    // The frame step, the first state, and the intro a second later.
+    void startIntro();
+    // The tutorial's touch target: live in the tutorial, off outside it.
+    void prepareTutorialTarget();
+    void playLevelMusic(eGameType type);
+
+    // ---- board set-up steps, in the order initView runs them (NewGameLayer_board.cpp) --
+    void resetLevelProgress();
+    // The result fields of the profile at the start of a level.
+    void resetProfileResult();
+    void readPowerCapacity();
+    void showItemCounts();
+    void measureAimLimit();
+    void startTimedMatch();
+    void pickTimedColours();
+    void startStoryLevel();
+    // The level's rows of bubbles, their colours permuted by `colours`.
+    void placeStoryBoard(const std::map<std::string, std::string>& colours);
+    void placeStarMarkers();
+    void showKeyGoal();
+    void showCollectionGoal();
+    // Shots and time of the level, with the start items that raise them.
+    void applyLimitItems();
+    void plantFlowers();
+    void showLimitValue();
+
+    // ---- animations, in the order initAni adds them (NewGameLayer_view.cpp) -------------
+    // Kept alive even after the win show takes them off the tree.
+    void keepAlive(engine::Node* node, engine::Timeline* timeline);
+    void addRole();
+    void addPartner();
+    void addSwapEffect(int chapter);
+    void addWarningEffect();
+    void addPowerEffects();
+    void addRolePoses();
+    void addItemIcons();
+
+    // ---- bubble functions: one handler per function code (NewGameLayer_func.cpp) -------
+    // What a handler works on: the bubble, the bubble it met (may be null), the bubble's
+    // record, and its place in the effect back layer, taken before the function moves it.
+    struct FuncCall {
+        ItemBubble* bubble;
+        ItemBubble* other;
+        stBubbleInfo info;
+        engine::Vec2 at;
+    };
+    using FuncHandler = void (NewGameLayer::*)(const FuncCall&);
+    // The drop check runs again after this pass.
+    void requestDropCheck();
+    void funcMatch(const FuncCall& call);
+    void funcBurst(const FuncCall& call);
+    void funcCoin(const FuncCall& call);
+    void funcKey(const FuncCall& call);
+    void flyKeyToGoal();
+    void funcBossPart(const FuncCall& call);
+    void funcCollect(const FuncCall& call);
+    void playCollectFlight(const FuncCall& call);
+    void funcBlackHole(const FuncCall& call);
+    void funcDye(const FuncCall& call);
+    void funcLightning(const FuncCall& call);
+    void funcSpread(const FuncCall& call);
+    void funcPowerBomb(const FuncCall& call);
+    void funcBombAround(const FuncCall& call);
+    void funcBombAround1(const FuncCall& call);
+    void funcBombRange5(const FuncCall& call);
+    void funcClearTarget(const FuncCall& call);
+    void funcClearAll(const FuncCall& call);
+    void funcRisingLine(const FuncCall& call);
+
     // Pose nodes and timelines stay alive even after the win show takes them off the tree.
     engine::RefVector<engine::Ref> keepAlive_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/Config.h"
+#include "engine/Assert.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -18,6 +19,8 @@
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -27,22 +30,26 @@ namespace {
 
 constexpr const char* kTag = "NewGameLayer";
 
-void setText(Node* node, const std::string& text) {
-    if (auto* label = dynamic_cast<engine::Label*>(node)) label->setString(text);
-}
-
-void setShown(Node* node, bool shown) {
-    if (node != nullptr) node->setVisible(shown);
-}
-
-bool isCollectionId(const std::string& id) {
-    return id == "6" || id == "7" || id == "8" || id == "9" || id == "m";
-}
-
 }  // namespace
 
 void NewGameLayer::initView() {
-    // ---- common start
+    resetLevelProgress();
+    resetProfileResult();
+    readPowerCapacity();
+    showItemCounts();
+    measureAimLimit();
+    if (gameType == kGameTime) {
+        startTimedMatch();
+    } else {
+        startStoryLevel();
+    }
+    fillEfNodeVec();
+    for (int i = 0; i < 5; ++i) jarCounts[i] = 0;
+}
+
+// ---- set-up steps shared by both kinds of level -----------------------------------------
+
+void NewGameLayer::resetLevelProgress() {
     visibleLines = Config::getBase("limit_lines");
     fastSpeed = static_cast<float>(Config::getBase("speed_back_down_fast"));
     Config::_drop_num = 0;
@@ -53,217 +60,255 @@ void NewGameLayer::initView() {
     topRow = 0;
     bonusStep = 0;
     goalKeyReady = true;
+}
 
+void NewGameLayer::resetProfileResult() {
     user = Config::getUser();
+    ENGINE_ASSERT(user != nullptr, "the profile exists while a level is played");
     user->setStar(0);
     user->setCurScore(0);
     user->setWin(1);
     user->setCurStage(levelInfo.id);
     user->setCurChapters(chapterInfo.id);
     user->setCurRevive(0);
+}
 
-    // The power bar's capacity: an absent skill record counts as 0 (looked up, never added).
+void NewGameLayer::readPowerCapacity() {
+    // An absent skill record counts as 0 (looked up, never added).
     const int skill1 = engine::Settings::instance().getInt("Skill1", 0);
-    powerMax = 0;
-    auto position = Config::_enhanceInfo.find(0);
-    if (position != Config::_enhanceInfo.end()) {
-        auto record = position->second.find(skill1);
-        if (record != position->second.end()) powerMax = record->second.activeValue;
-    }
+    const stRoleInfo* capacity = Config::getEnhance(0, skill1);
+    powerMax = capacity != nullptr ? capacity->activeValue : 0;
     if (powerMax <= 0) engine::logError(kTag, "no power capacity for skill level %d: the power bar shows full", skill1);
+}
 
-    setText(findUi("skill_frame_1/count"), std::to_string(user->getItemNum("light")));
-    setText(findUi("skill_frame_2/count"), std::to_string(user->getItemNum("colour")));
-    setText(findUi("skill_frame_3/count"), std::to_string(user->getItemNum("energy")));
+void NewGameLayer::showItemCounts() {
+    playfx::setText(findUi("skill_frame_1/count"), std::to_string(user->getItemNum("light")));
+    playfx::setText(findUi("skill_frame_2/count"), std::to_string(user->getItemNum("colour")));
+    playfx::setText(findUi("skill_frame_3/count"), std::to_string(user->getItemNum("energy")));
+}
 
+void NewGameLayer::measureAimLimit() {
+    // Measured from the launch point against the over line.
     Node* overLine = findUi("over_line");
-    if (overLine != nullptr && frog != nullptr && frog->getCurBubbleBack() != nullptr) {
-        Vec2 p = overLine->getPosition() - frog->getCurBubbleBack()->getPosition();
-        Vec2 q(0.0f, overLine->getPosition().y);
-        aimLimit = std::fabs(90.0f - Config::angle(p, q));
+    Node* launch = frog->getCurBubbleBack();
+    if (overLine == nullptr || launch == nullptr) return;
+    Vec2 p = overLine->getPosition() - launch->getPosition();
+    Vec2 q(0.0f, overLine->getPosition().y);
+    aimLimit = std::fabs(90.0f - Config::angle(p, q));
+}
+
+// ---- the timed match ---------------------------------------------------------------------
+
+void NewGameLayer::startTimedMatch() {
+    playfx::setShown(findUi("time_back"), true);
+    playfx::setShown(findUi("top"), false);
+    playfx::setShown(findUi("bubbles/top_line"), false);
+
+    timeInfo = Config::getTime(user->getTimeID());
+    descentSpeed = 0.0f;
+    timeModeLeft = timeInfo.time;
+    visibleLines = timeInfo.line;
+    dropStyle = timeInfo.drop;
+    pickTimedColours();
+
+    playfx::setText(findUi("time_back/time_target_score"),
+                    std::to_string(engine::Settings::instance().getInt("TimeHighestScore", 0)));
+    addTimeBubbles(static_cast<int>(std::ceil(visibleLines / 2.0)) + 1);
+    frog->initBubble(timeColours);
+    playfx::setText(findUi("time_back/time_score"), std::to_string(user->getCurScore()));
+    playfx::setText(findUi("time_back/time_time"), std::to_string(static_cast<int>(timeModeLeft)));
+}
+
+void NewGameLayer::pickTimedColours() {
+    // Only five colours exist: more could never be drawn, none leaves no colour to deal.
+    int colours = timeInfo.bubble;
+    if (colours < 1 || colours > 5) {
+        int clamped = std::clamp(colours, 1, 5);
+        engine::logError(kTag, "timed match %d asks for %d colours: playing with %d", timeInfo.id, colours, clamped);
+        colours = clamped;
     }
-
-    if (gameType == kGameTime) {
-        // ---- timed match
-        setShown(findUi("time_back"), true);
-        setShown(findUi("top"), false);
-        setShown(findUi("bubbles/top_line"), false);
-
-        timeInfo = Config::getTime(user->getTimeID());
-        descentSpeed = 0.0f;
-        timeModeLeft = timeInfo.time;
-        visibleLines = timeInfo.line;
-        dropStyle = timeInfo.drop;
-
-        // Only five colours exist: more could never be drawn, none leaves no colour to deal.
-        int colours = timeInfo.bubble;
-        if (colours < 1 || colours > 5) {
-            int clamped = std::clamp(colours, 1, 5);
-            engine::logError(kTag, "timed match %d asks for %d colours: playing with %d", timeInfo.id, colours, clamped);
-            colours = clamped;
+    timeColours.clear();
+    while (static_cast<int>(timeColours.size()) < colours) {
+        std::string id = LogicBubble::getRandBubbleID();
+        if (std::find(timeColours.begin(), timeColours.end(), id) == timeColours.end()) {
+            timeColours.push_back(id);
+            frog->addLimitID(id);
         }
-        timeColours.clear();
-        while (static_cast<int>(timeColours.size()) < colours) {
-            std::string id = LogicBubble::getRandBubbleID();
-            if (std::find(timeColours.begin(), timeColours.end(), id) == timeColours.end()) {
-                timeColours.push_back(id);
-                frog->addLimitID(id);
-            }
-        }
-
-        setText(findUi("time_back/time_target_score"),
-                std::to_string(engine::Settings::instance().getInt("TimeHighestScore", 0)));
-        addTimeBubbles(static_cast<int>(std::ceil(visibleLines / 2.0)) + 1);
-        frog->initBubble(timeColours);
-        setText(findUi("time_back/time_score"), std::to_string(user->getCurScore()));
-        setText(findUi("time_back/time_time"), std::to_string(static_cast<int>(timeModeLeft)));
-    } else {
-        // ---- story level
-        goalKeyReady = levelInfo.winType != 1;
-        visibleLines = levelInfo.initLines;
-        descentSpeed = static_cast<float>(Config::getBase("speed_back_down")) * levelInfo.downSpeedRatio;
-
-        // A fresh colour permutation for every play.
-        std::map<std::string, std::string> colour;
-        for (int i = 1; i <= 5; ++i) colour[std::to_string(i)] = std::to_string(i);
-        for (int i = 0; i < 100; ++i) {
-            std::string a = std::to_string(engine::Random::next() % 5 + 1);
-            std::string b = std::to_string(engine::Random::next() % 5 + 1);
-            std::swap(colour[a], colour[b]);
-        }
-        auto permuted = [&colour](const std::string& id) {
-            auto it = colour.find(id);
-            return it == colour.end() ? id : it->second;
-        };
-
-        // Board rows up to the highest row of the level: a row the file skips is an empty
-        // row, and every row has exactly the grid's column count.
-        logic->rows.clear();
-        const int lastRow = levelInfo.balls.empty() ? -1 : levelInfo.balls.rbegin()->first;
-        for (int i = 0; i <= lastRow; ++i) {
-            std::vector<ItemBubble*>& row = logic->rows[i];
-            row.assign(static_cast<std::size_t>(logic->columns), nullptr);
-            auto cells = levelInfo.balls.find(i);
-            if (cells == levelInfo.balls.end()) continue;
-            const std::vector<std::string>& ids = cells->second;
-            if (static_cast<int>(ids.size()) > logic->columns) {
-                engine::logWarn(kTag, "level %d row %d has %zu cells: cut to %d", levelInfo.id, i, ids.size(),
-                                logic->columns);
-            }
-            const int count = std::min(static_cast<int>(ids.size()), logic->columns);
-            for (int j = 0; j < count; ++j) {
-                const std::string& cell = ids[static_cast<std::size_t>(j)];
-                if (cell.empty() || cell == "0") continue;
-                std::string id = permuted(cell);
-                ItemBubble* bubble = createBubble(id, i, j);
-                if (bubble == nullptr) continue;
-                boardNode->addChild(bubble);
-                frog->addLimitID(id);
-                row[static_cast<std::size_t>(j)] = bubble;
-                logic->bubbleList.pushBack(bubble);
-            }
-        }
-        if (!levelInfo.balls.empty() && levelInfo.balls.begin()->first < 0) {
-            engine::logWarn(kTag, "level %d has rows with negative numbers: skipped", levelInfo.id);
-        }
-
-        std::vector<std::string> queue;
-        for (const std::string& id : levelInfo.waitBalls) queue.push_back(permuted(id));
-        frog->initBubble(queue);
-
-        // Star markers along the bar, at their thresholds.
-        Node* starBar = findUi("top/star_bar");
-        Node* star0 = findUi("top/star_0");
-        Node* star1 = findUi("top/star_1");
-        Node* star2 = findUi("top/star_2");
-        const std::vector<int>& stars = levelInfo.starScore;
-        if (stars.size() == 3 && stars[2] > 0) {
-            if (starBar != nullptr && star0 != nullptr && star1 != nullptr && star2 != nullptr) {
-                const int w = static_cast<int>(starBar->getContentSize().width);
-                const float x2 = star2->getPositionX();
-                star1->setPositionX(x2 - static_cast<float>(w) + static_cast<float>((stars[1] * w) / stars[2]));
-                star0->setPositionX(x2 - static_cast<float>(w) + static_cast<float>((stars[0] * w) / stars[2]));
-            }
-        } else {
-            engine::logError(kTag, "level %d needs three star scores, the third above 0: no star markers",
-                             levelInfo.id);
-        }
-
-        if (levelInfo.winType == 0) {
-            if (Node* key = findUi("top/key_target/key")) {
-                key->setScale(0.3f);
-                if (auto* sprite = dynamic_cast<engine::Sprite*>(key)) {
-                    if (engine::SpriteFrame* frame = Config::safeSpriteFrame(levelInfo.boss.pic + ".png")) {
-                        sprite->setFrame(frame);
-                    }
-                }
-            }
-        }
-
-        if (!levelInfo.collection.empty()) {
-            setShown(findUi("top/key_target"), false);
-            setShown(findUi("top/collect_back"), true);
-            int sum = 0;
-            for (const stCollectInfo& goal : levelInfo.collection) {
-                collectedCounts[goal.bubble.idStr] = 0;
-                collectTargets[goal.bubble.idStr] = goal.count;
-                sum += goal.count;
-            }
-            setShown(findUi("top/collect_back/collect_item"), true);
-            Node* collectNum = findUi("top/collect_back/collect_num");
-            setShown(collectNum, true);
-            setText(collectNum, "0/" + std::to_string(sum));
-            setShown(findUi("top/icon_img"), false);
-            setShown(findUi("top/coin_num"), false);
-        }
-
-        shotsLeft = levelInfo.shootNum;
-        timeLeft = levelInfo.time;
-        for (const stItemInfo& item : Config::_checkItem) {
-            if (item.idStr == "upball") {
-                shotsLeft += item.value;
-            } else if (item.idStr == "uptime") {
-                timeLeft += static_cast<float>(item.value);
-            } else if (item.idStr == "flower") {
-                for (int pick = 0; pick < 2; ++pick) {
-                    std::vector<ItemBubble*> candidates;
-                    for (int r = 0; r <= 9; ++r) {
-                        auto row = logic->rows.find(r);
-                        if (row == logic->rows.end()) continue;
-                        for (ItemBubble* b : row->second) {
-                            if (b != nullptr && LogicBubble::isBaseBubble(b->infoRef().idStr)) candidates.push_back(b);
-                        }
-                    }
-                    if (candidates.empty()) {
-                        engine::logInfo(kTag, "flower: no colour bubble in the top ten rows");
-                        break;
-                    }
-                    int index = engine::Random::range(0, static_cast<int>(candidates.size()) - 1);
-                    candidates[static_cast<std::size_t>(index)]->setInfo("t", true);
-                }
-            }
-        }
-
-        Node* valueBack = findUi("bottom/value_back");
-        Node* valueNum = findUi("bottom/value_back/value_num");
-        if (levelInfo.time > 0.0f) {
-            setShown(valueBack, true);
-            setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
-        }
-        if (levelInfo.shootNum > 0) {
-            setShown(valueBack, true);
-            setText(valueNum, std::to_string(shotsLeft));
-        }
-
-        if (auto* back = dynamic_cast<engine::Sprite*>(findUi("back"))) {
-            back->setTextureFile("gres/pic/" + chapterInfo.bgStr);
-        }
-        dropStyle = chapterInfo.drop;
     }
+}
 
-    // ---- common end
-    fillEfNodeVec();
-    for (int i = 0; i < 5; ++i) jarCounts[i] = 0;
+// ---- a story level ---------------------------------------------------------------------
+
+namespace {
+
+// A fresh permutation of the five colours for every play.
+std::map<std::string, std::string> shuffledColours() {
+    std::map<std::string, std::string> colour;
+    for (int i = 1; i <= 5; ++i) colour[std::to_string(i)] = std::to_string(i);
+    for (int i = 0; i < 100; ++i) {
+        std::string a = std::to_string(engine::Random::next() % 5 + 1);
+        std::string b = std::to_string(engine::Random::next() % 5 + 1);
+        std::swap(colour[a], colour[b]);
+    }
+    return colour;
+}
+
+// Other ids than the five colours stay as they are.
+std::string permuted(const std::map<std::string, std::string>& colours, const std::string& id) {
+    auto it = colours.find(id);
+    return it == colours.end() ? id : it->second;
+}
+
+}  // namespace
+
+void NewGameLayer::startStoryLevel() {
+    goalKeyReady = levelInfo.winType != 1;
+    visibleLines = levelInfo.initLines;
+    descentSpeed = static_cast<float>(Config::getBase("speed_back_down")) * levelInfo.downSpeedRatio;
+
+    const std::map<std::string, std::string> colours = shuffledColours();
+    placeStoryBoard(colours);
+    std::vector<std::string> queue;
+    for (const std::string& id : levelInfo.waitBalls) queue.push_back(permuted(colours, id));
+    frog->initBubble(queue);
+
+    placeStarMarkers();
+    showKeyGoal();
+    showCollectionGoal();
+    applyLimitItems();
+    showLimitValue();
+    if (auto* back = dynamic_cast<engine::Sprite*>(findUi("back"))) {
+        back->setTextureFile("gres/pic/" + chapterInfo.bgStr);
+    }
+    dropStyle = chapterInfo.drop;
+}
+
+void NewGameLayer::placeStoryBoard(const std::map<std::string, std::string>& colours) {
+    // Board rows up to the highest row of the level: a row the file skips is an empty
+    // row, and every row has exactly the grid's column count.
+    logic->rows.clear();
+    const int lastRow = levelInfo.balls.empty() ? -1 : levelInfo.balls.rbegin()->first;
+    for (int i = 0; i <= lastRow; ++i) {
+        std::vector<ItemBubble*>& row = logic->rows[i];
+        row.assign(static_cast<std::size_t>(logic->columns), nullptr);
+        auto cells = levelInfo.balls.find(i);
+        if (cells == levelInfo.balls.end()) continue;
+        const std::vector<std::string>& ids = cells->second;
+        if (static_cast<int>(ids.size()) > logic->columns) {
+            engine::logWarn(kTag, "level %d row %d has %zu cells: cut to %d", levelInfo.id, i, ids.size(),
+                            logic->columns);
+        }
+        const int count = std::min(static_cast<int>(ids.size()), logic->columns);
+        for (int j = 0; j < count; ++j) {
+            const std::string& cell = ids[static_cast<std::size_t>(j)];
+            if (cell.empty() || cell == "0") continue;
+            std::string id = permuted(colours, cell);
+            ItemBubble* bubble = createBubble(id, i, j);
+            if (bubble == nullptr) continue;
+            boardNode->addChild(bubble);
+            frog->addLimitID(id);
+            row[static_cast<std::size_t>(j)] = bubble;
+            logic->bubbleList.pushBack(bubble);
+        }
+    }
+    if (!levelInfo.balls.empty() && levelInfo.balls.begin()->first < 0) {
+        engine::logWarn(kTag, "level %d has rows with negative numbers: skipped", levelInfo.id);
+    }
+}
+
+void NewGameLayer::placeStarMarkers() {
+    // Star markers along the bar, at their thresholds.
+    Node* starBar = findUi("top/star_bar");
+    Node* star0 = findUi("top/star_0");
+    Node* star1 = findUi("top/star_1");
+    Node* star2 = findUi("top/star_2");
+    const std::vector<int>& stars = levelInfo.starScore;
+    if (stars.size() != 3 || stars[2] <= 0) {
+        engine::logError(kTag, "level %d needs three star scores, the third above 0: no star markers", levelInfo.id);
+        return;
+    }
+    if (starBar == nullptr || star0 == nullptr || star1 == nullptr || star2 == nullptr) return;
+    const int w = static_cast<int>(starBar->getContentSize().width);
+    const float x2 = star2->getPositionX();
+    star1->setPositionX(x2 - static_cast<float>(w) + static_cast<float>((stars[1] * w) / stars[2]));
+    star0->setPositionX(x2 - static_cast<float>(w) + static_cast<float>((stars[0] * w) / stars[2]));
+}
+
+void NewGameLayer::showKeyGoal() {
+    // The goal picture of a level of win type 0 is its boss's.
+    if (levelInfo.winType != 0) return;
+    Node* key = findUi("top/key_target/key");
+    if (key == nullptr) return;
+    key->setScale(0.3f);
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(key)) {
+        if (engine::SpriteFrame* frame = Config::safeSpriteFrame(levelInfo.boss.pic + ".png")) sprite->setFrame(frame);
+    }
+}
+
+void NewGameLayer::showCollectionGoal() {
+    if (levelInfo.collection.empty()) return;
+    playfx::setShown(findUi("top/key_target"), false);
+    playfx::setShown(findUi("top/collect_back"), true);
+    int sum = 0;
+    for (const stCollectInfo& goal : levelInfo.collection) {
+        collectedCounts[goal.bubble.idStr] = 0;
+        collectTargets[goal.bubble.idStr] = goal.count;
+        sum += goal.count;
+    }
+    playfx::setShown(findUi("top/collect_back/collect_item"), true);
+    Node* collectNum = findUi("top/collect_back/collect_num");
+    playfx::setShown(collectNum, true);
+    playfx::setText(collectNum, "0/" + std::to_string(sum));
+    playfx::setShown(findUi("top/icon_img"), false);
+    playfx::setShown(findUi("top/coin_num"), false);
+}
+
+void NewGameLayer::applyLimitItems() {
+    // The level's limits, raised by the chosen start items; the flower plants lightning.
+    shotsLeft = levelInfo.shootNum;
+    timeLeft = levelInfo.time;
+    for (const stItemInfo& item : Config::_checkItem) {
+        if (item.idStr == "upball") {
+            shotsLeft += item.value;
+        } else if (item.idStr == "uptime") {
+            timeLeft += static_cast<float>(item.value);
+        } else if (item.idStr == "flower") {
+            plantFlowers();
+        }
+    }
+}
+
+void NewGameLayer::plantFlowers() {
+    // Two colour bubbles of the top ten rows become lightning bubbles.
+    for (int pick = 0; pick < 2; ++pick) {
+        std::vector<ItemBubble*> candidates;
+        for (int r = 0; r <= 9; ++r) {
+            auto row = logic->rows.find(r);
+            if (row == logic->rows.end()) continue;
+            for (ItemBubble* b : row->second) {
+                if (b != nullptr && LogicBubble::isBaseBubble(b->infoRef().idStr)) candidates.push_back(b);
+            }
+        }
+        if (candidates.empty()) {
+            engine::logInfo(kTag, "flower: no colour bubble in the top ten rows");
+            return;
+        }
+        int index = engine::Random::range(0, static_cast<int>(candidates.size()) - 1);
+        candidates[static_cast<std::size_t>(index)]->setInfo("t", true);
+    }
+}
+
+void NewGameLayer::showLimitValue() {
+    Node* valueBack = findUi("bottom/value_back");
+    Node* valueNum = findUi("bottom/value_back/value_num");
+    if (levelInfo.time > 0.0f) {
+        playfx::setShown(valueBack, true);
+        playfx::setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
+    }
+    if (levelInfo.shootNum > 0) {
+        playfx::setShown(valueBack, true);
+        playfx::setText(valueNum, std::to_string(shotsLeft));
+    }
 }
 
 ItemBubble* NewGameLayer::createBubble(const std::string& id, int row, int col) {
@@ -283,7 +328,7 @@ ItemBubble* NewGameLayer::createBubble(const std::string& id, int row, int col) 
         centre.addObserver(this, "E_BOSS_OVER", [this](engine::Ref* o) { onBossOver(o); }, bubble);
     } else if (id == "l") {
         bossBubbles.pushBack(bubble);
-    } else if (isCollectionId(id)) {
+    } else if (LogicBubble::isCollectionBubble(id)) {
         bubble->changeItemSpriteFrameName();
     }
     return bubble;
@@ -309,7 +354,7 @@ void NewGameLayer::addTimeBubbles(int n) {
     const int m = 2 * n;
     const std::size_t columns = static_cast<std::size_t>(std::max(logic->columns, 0));
 
-    // 1. The new rows 0 .. m-1, built from the bottom one up.
+    // The new rows 0 .. m-1, built from the bottom one up.
     std::map<int, std::vector<ItemBubble*>> rows;
     std::vector<ItemBubble*> added;
     for (int r = m - 1; r >= 0; --r) {
@@ -325,7 +370,7 @@ void NewGameLayer::addTimeBubbles(int n) {
         }
     }
 
-    // 2. The old rows down to the lowest bubble move down by m; the empty rows below go.
+    // The old rows down to the lowest bubble move down by m; the empty rows below go.
     bottomBubble = logic->findBottom();
     const int k = bottomBubble != nullptr ? bottomBubble->getRow() + 1 : 0;
     for (int r = 0; r < k; ++r) {
@@ -338,18 +383,16 @@ void NewGameLayer::addTimeBubbles(int n) {
         rows[r + m] = row;
     }
 
-    // 3. Shift the board's content down and the board up by as much: nothing moves on screen.
+    // Shift the board's content down and the board up by as much: nothing moves on screen.
     const float d = static_cast<float>(m) * logic->rowHeight;
     for (Node* child : boardNode->getChildren()) {
-        if (child->getTag() == 777 || child->getTag() == 778) continue;
+        if (isFixedBoardChild(child)) continue;
         child->setPositionY(child->getPositionY() - d);
     }
-    if (efNode != nullptr) {
-        for (Node* child : efNode->getChildren()) child->setPositionY(child->getPositionY() - d);
-    }
+    for (Node* child : efNode->getChildren()) child->setPositionY(child->getPositionY() - d);
     boardNode->setPositionY(boardNode->getPositionY() + d);
 
-    // 4. The new bubbles join the board and the grid takes the new rows.
+    // The new bubbles join the board and the grid takes the new rows.
     for (ItemBubble* bubble : added) boardNode->addChild(bubble);
     logic->rows = std::move(rows);
 }

@@ -17,7 +17,7 @@ using engine::Vec2;
 
 void NewGameLayer::onBossBorn(engine::Ref* object) {
     auto* boss = dynamic_cast<ItemBubble*>(object);
-    if (boss == nullptr || logic == nullptr || boardNode == nullptr) return;
+    if (boss == nullptr) return;
     RefPtr<ItemBubble> keep(boss);
     const Vec2 from = boss->getPosition();
 
@@ -29,7 +29,7 @@ void NewGameLayer::onBossBorn(engine::Ref* object) {
         boardNode->addChild(bubble);
         bubble->setPosition(from);
         bubble->runAction(engine::MoveTo::create(0.5f, logic->getPosByRowCol(cell)));
-        if (frog != nullptr) frog->addLimitID(bubble->infoRef().idStr);
+        frog->addLimitID(bubble->infoRef().idStr);
         // Placed at once: it counts while it is still flying in.
         logic->addBubble(bubble, cell);
     }
@@ -45,6 +45,6 @@ void NewGameLayer::onBossOver(engine::Ref* object) {
 
     boss->setClearLv(0);
     runBubbleClear(boss, -1);
-    if (user != nullptr) user->setWin(1);
+    user->setWin(1);
     levelDone = true;
 }

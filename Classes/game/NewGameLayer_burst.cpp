@@ -8,6 +8,7 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
+#include "engine/Assert.h"
 #include "engine/Audio.h"
 #include "engine/Geometry.h"
 #include "engine/Label.h"
@@ -18,12 +19,13 @@
 #include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
-#include "engine/Settings.h"
 #include "engine/Timeline.h"
 #include "engine/Widget.h"
 #include "game/ItemBubble.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
+#include "game/PlayField.h"
 
 using engine::Node;
 using engine::RefPtr;
@@ -37,58 +39,16 @@ const char* const kTag = "NewGameLayer";
 // Pooled effects run one timeline at a time; an older one still attached is stopped first.
 constexpr int kEffectTimelineTag = 7301;
 
-void playSound(const std::string& file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-void setLabel(Node* node, const std::string& text) {
-    if (auto* label = dynamic_cast<engine::Label*>(node)) label->setString(text);
-}
-
 // The "active_value" of a skill-enhance record; an absent record counts as 0 and the
 // table is never written.
 int enhanceValue(int position, int level) {
-    auto byPosition = Config::_enhanceInfo.find(position);
-    if (byPosition != Config::_enhanceInfo.end()) {
-        auto record = byPosition->second.find(level);
-        if (record != byPosition->second.end()) return record->second.activeValue;
-    }
+    if (const stRoleInfo* record = Config::getEnhance(position, level)) return record->activeValue;
     static bool logged[8] = {};
     if (position >= 0 && position < 8 && !logged[position]) {
         logged[position] = true;
         engine::logError(kTag, "skill enhance record %d/%d is missing; its bonus counts as 0", position, level);
     }
     return 0;
-}
-
-void addTaskCount(int type, int n) {
-    engine::Settings& settings = engine::Settings::instance();
-    const std::string key = "Task_" + std::to_string(type);
-    settings.setInt(key, settings.getInt(key, 0) + n);
-}
-
-engine::Sequence* bumpMoves(const Vec2& v) {
-    return engine::Sequence::create({engine::MoveBy::create(0.15f, v), engine::MoveBy::create(0.07f, v * -1.2f),
-                                     engine::MoveBy::create(0.02f, v * 0.2f)});
-}
-
-engine::Sequence* removeAfter(float seconds) {
-    return engine::Sequence::create({engine::DelayTime::create(seconds), engine::RemoveSelf::create()});
-}
-
-// A node of the layout with its own timeline playing the named animation once; the node
-// is added to parent and removes itself after `life` seconds. Null when the file is
-// missing.
-Node* playOnce(const std::string& file, const std::string& animation, Node* parent, float life) {
-    Node* node = engine::LayoutLoader::createNode(file);
-    if (node == nullptr || parent == nullptr) return nullptr;
-    parent->addChild(node);
-    if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file)) {
-        node->runAction(timeline);
-        if (!animation.empty()) timeline->play(animation, false);
-    }
-    node->runAction(removeAfter(life));
-    return node;
 }
 
 void restartParticle(Node* node) {
@@ -100,7 +60,7 @@ void restartParticle(Node* node) {
 // ---- matching --------------------------------------------------------------------------
 
 void NewGameLayer::findClearBubble(ItemBubble* bubble) {
-    if (bubble == nullptr || logic == nullptr) return;
+    ENGINE_ASSERT(bubble != nullptr, "a same-colour group is looked for around a bubble");
     RefVector<ItemBubble> group;
     logic->findSames(group, bubble, bubble->infoRef().type, 0);
     if (group.size() >= 3) {
@@ -109,19 +69,18 @@ void NewGameLayer::findClearBubble(ItemBubble* bubble) {
         // Counted once more by the task counters of the burst pass; bursts nothing.
         logic->clearList.pushBack(bubble);
     } else {
-        playSound("audio/Kivra2_bubble_peng.mp3");
+        playfx::playSound("audio/Kivra2_bubble_peng.mp3");
     }
 }
 
 // ---- bursting --------------------------------------------------------------------------
 
 void NewGameLayer::runBubblesClear() {
-    if (logic == nullptr) return;
     RefVector<ItemBubble>& clearList = logic->clearList;
     const std::size_t n = clearList.size();
     if (n > 1) {
-        addTaskCount(2, static_cast<int>(n) - 1);
-        addTaskCount(13, static_cast<int>(n) - 1);
+        Config::addTaskCount(2, static_cast<int>(n) - 1);
+        Config::addTaskCount(13, static_cast<int>(n) - 1);
     }
 
     int maxLevel = -1;
@@ -143,7 +102,6 @@ void NewGameLayer::runBubblesClear() {
     runAction(engine::Sequence::create({engine::DelayTime::create(delay), engine::CallFunc::create([this]() {
                                             // The drop check: what no longer hangs from the top row falls.
                                             dropCheckPending = false;
-                                            if (logic == nullptr || boardNode == nullptr || shootNode == nullptr) return;
                                             Vec2 top = boardNode->convertToNodeSpace(
                                                 Vec2(0.0f, shootNode->getContentSize().height));
                                             topRow = logic->getRowColByPos(top).row;
@@ -152,7 +110,8 @@ void NewGameLayer::runBubblesClear() {
 }
 
 void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
-    if (bubble == nullptr || logic == nullptr || bubble->getState() == kBubbleClear) return;
+    ENGINE_ASSERT(bubble != nullptr, "a burst bursts a bubble");
+    if (bubble->getState() == kBubbleClear) return;
     RefPtr<ItemBubble> keep(bubble);
     logic->removeBubble(bubble);
     bubble->setState(kBubbleClear);
@@ -162,7 +121,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
     const float raised = static_cast<float>(s) * (bonus / 100.0f) + static_cast<float>(s);
     s = static_cast<int>(raised);
 
-    const Vec2 boardPos = boardNode != nullptr ? Config::convertPosTo(bubble, boardNode) : bubble->getPosition();
+    const Vec2 boardPos = Config::convertPosTo(bubble, boardNode);
     const float delay =
         static_cast<float>(bubble->getClearLv()) * static_cast<float>(Config::getBase("bubble_clear_sub_time")) / 1000.0f;
     const int clearType = bubble->getClearType();
@@ -170,10 +129,9 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
     auto burst = [this, bubble, s, boardPos, clearType]() {
         const stBubbleInfo& info = bubble->infoRef();
         addScore(s);
-        playSound("audio/Kivra2_" + info.bombSoundStr);
-        if (efBackNode == nullptr) return;
+        playfx::playSound("audio/Kivra2_" + info.bombSoundStr);
 
-        Vec2 at = boardNode != nullptr ? efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos)) : boardPos;
+        Vec2 at = efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos));
         if (bubble->getParent() != nullptr) at = Config::convertPosTo(bubble, efBackNode);
 
         // Score pop-up flying to the score label.
@@ -181,7 +139,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
             if (Node* popup = getEfNode("ef_score1.csb", efBackNode)) {
                 popup->stopAllActions();
                 popup->setVisible(true);
-                setLabel(popup->getChildByName("back"), std::to_string(s));
+                playfx::setText(popup->getChildByName("back"), std::to_string(s));
                 popup->setPosition(at);
                 popup->setOpacity(255);
                 popup->setScale(0.0f);
@@ -195,7 +153,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
 
         if (gameState != kStateBonus) {
             if (clearType == 1) {
-                if (Node* node = playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", efBackNode, 0.5f)) node->setPosition(at);
+                if (Node* node = playfx::playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", efBackNode, 0.5f)) node->setPosition(at);
             } else if (info.bombStr == "ef_bubble_clear.gui") {
                 if (energyShot != 2) {
                     const bool base = LogicBubble::isBaseBubble(info.idStr);
@@ -223,21 +181,21 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
             } else if (info.bombStr == "ef_bubble_clear_z.gui" || info.bombStr == "ef_bubble_clear_z1.gui") {
                 const bool big = info.bombStr == "ef_bubble_clear_z1.gui";
                 const std::string file = big ? "res/ef_bubble_clear_z1.csb" : "res/ef_bubble_clear_z.csb";
-                if (Node* node = playOnce(file, "blowup", efBackNode, big ? 1.2f : 0.6f)) {
+                if (Node* node = playfx::playOnce(file, "blowup", efBackNode, big ? 1.2f : 0.6f)) {
                     if (Node* back = node->getChildByName("back")) back->setPosition(at);
                 }
             } else if (info.bombStr == "ef_bubble_clear_n.gui") {
                 if (Node* node = engine::LayoutLoader::createNode("res/ef_bubble_clear_n.csb")) {
                     efBackNode->addChild(node);
                     node->setPosition(at);
-                    node->runAction(removeAfter(1.0f));
+                    node->runAction(playfx::removeAfter(1.0f));
                 }
             }
         }
 
         // The lightning sweep, in every state; only its height follows the burst.
         if (info.idStr == "t") {
-            if (Node* node = playOnce("res/ef_bubble_clear_t.csb", "ani_clear", this, 0.5f)) node->setPositionY(at.y);
+            if (Node* node = playfx::playOnce("res/ef_bubble_clear_t.csb", "ani_clear", this, 0.5f)) node->setPositionY(at.y);
         }
     };
 
@@ -249,26 +207,25 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
 // ---- the wobble around an impact ---------------------------------------------------------
 
 void NewGameLayer::runBubbleHits(ItemBubble* bubble) {
-    if (bubble == nullptr || logic == nullptr) return;
+    ENGINE_ASSERT(bubble != nullptr, "a wobble spreads from a bubble");
     const Vec2 centre = logic->getPosByRowCol(bubble->getRow(), bubble->getColumn());
     const int initial = Config::getBase("bubble_hit_init_dis");
     const int perRing = Config::getBase("bubble_hit_sub_dis");
     while (!logic->hitList.empty()) {
         RefPtr<ItemBubble> b(logic->hitList.front());
         logic->hitList.erase(0);
-        const double angle = static_cast<double>(Config::angle(centre, b->getPosition())) * 3.141592653589793 / 180.0;
+        const double angle = engine::degreesToRadians(Config::angle(centre, b->getPosition()));
         const int d = initial - perRing * b->getHitLv();
         const Vec2 away(static_cast<float>(d * std::cos(angle)), static_cast<float>(d * std::sin(angle)));
-        b->runAction(bumpMoves(away));
+        b->runAction(playfx::bumpMoves(away));
     }
 }
 
 // ---- dropping ----------------------------------------------------------------------------
 
 void NewGameLayer::runBubblesDrop(RefVector<ItemBubble>& list) {
-    if (logic == nullptr) return;
     if (list.size() > 5 && !dancing && gameState == kStatePlay) {
-        playSound("audio/Kivra2_good_dance.mp3");
+        playfx::playSound("audio/Kivra2_good_dance.mp3");
         dancing = true;
         if (roleNode != nullptr) roleNode->setVisible(false);
         if (roleWorryNode != nullptr) roleWorryNode->setVisible(false);
@@ -312,18 +269,17 @@ void NewGameLayer::runBubblesDrop(RefVector<ItemBubble>& list) {
 }
 
 void NewGameLayer::addDropBubblePhysics(ItemBubble* bubble, const Vec2& velocity) {
-    if (bubble == nullptr || logic == nullptr || bubble->getState() == kBubbleDrop) return;
+    ENGINE_ASSERT(bubble != nullptr, "a falling body is given to a bubble");
+    if (bubble->getState() == kBubbleDrop) return;
     bubble->setState(kBubbleDrop);
 
     const engine::PhysicsMaterial material(1.0f, static_cast<float>(Config::getBase("bubble_drop_rest")) / 1000.0f, 0.0f);
     engine::PhysicsBody* body = engine::PhysicsBody::createCircle(logic->radius, material);
-    body->setTag(1);
+    body->setTag(playBody(kPartFallingBubble).tag);
     body->setDynamic(true);
     body->setGravityEnable(true);
     body->setRotationEnable(true);
-    body->setCategoryBitmask(0x5);
-    body->setCollisionBitmask(0xA);
-    body->setContactTestBitmask(0x1);
+    setPlayMasks(body, kPartFallingBubble);
     body->setLinearDamping(static_cast<float>(Config::getBase("bubble_drop_linear")) / 1000.0f);
     bubble->setPhysicsBody(body);
 
@@ -348,10 +304,10 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
 
     Node* bubbleNode = nullptr;
     Node* jarNode = nullptr;
-    if (a->getTag() == 1 && b->getTag() == 3) {
+    if (a->getTag() == kBodyBubble && b->getTag() == kBodyJar) {
         bubbleNode = a->getNode();
         jarNode = b->getNode();
-    } else if (a->getTag() == 3 && b->getTag() == 1) {
+    } else if (a->getTag() == kBodyJar && b->getTag() == kBodyBubble) {
         bubbleNode = b->getNode();
         jarNode = a->getNode();
     } else {
@@ -371,13 +327,13 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
     if (Node* popup = getEfNode("ef_drop_score.csb", efNode)) {
         popup->stopAllActions();
         popup->setVisible(true);
-        setLabel(popup->getChildByName("back"), std::to_string(score));
-        popup->setPosition(bubble->getPosition() + Vec2(0.0f, 2.0f * (logic != nullptr ? logic->radius : 0.0f)));
+        playfx::setText(popup->getChildByName("back"), std::to_string(score));
+        popup->setPosition(bubble->getPosition() + Vec2(0.0f, 2.0f * logic->radius));
         popup->setOpacity(255);
         popup->runAction(engine::Sequence::create({engine::MoveBy::create(0.5f, Vec2(0.0f, 100.0f)),
                                                    engine::FadeOut::create(0.2f), engine::Hide::create()}));
     }
-    playSound("audio/Kivra2_drop.mp3");
+    playfx::playSound("audio/Kivra2_drop.mp3");
 
     Node* jarArt = findUi("bottom/jar" + std::to_string(jar + 1));
     const std::string& id = bubble->infoRef().idStr;
@@ -399,13 +355,13 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
         jarArt->addChild(sparkle);
         sparkle->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f + 75.0f));
         sparkle->resetSystem();
-        sparkle->runAction(removeAfter(1.5f));
+        sparkle->runAction(playfx::removeAfter(1.5f));
         if (dropStyle == 1) {
             engine::ParticleSystem* leaves = engine::ParticleSystem::create("gres/par/yeziguan.plist");
             jarArt->addChild(leaves);
             leaves->setPosition(Vec2(0.0f, 0.0f));
             leaves->resetSystem();
-            leaves->runAction(removeAfter(1.0f));
+            leaves->runAction(playfx::removeAfter(1.0f));
         }
     }
 
@@ -430,11 +386,10 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
 // ---- off-screen removal ------------------------------------------------------------------
 
 void NewGameLayer::checkInRect() {
-    if (boardNode == nullptr) return;
-    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().getWinSize().width, 88888.0f);
+    const engine::Rect screen(0.0f, 0.0f, engine::SceneRunner::instance().getWinSize().width, kOffScreenCheckHeight);
     const RefVector<Node> children = boardNode->getChildren();
     for (Node* child : children) {
-        if (child->getTag() == 777 || child->getTag() == 778) continue;
+        if (isFixedBoardChild(child)) continue;
         if (!screen.containsPoint(boardNode->convertToWorldSpace(child->getPosition()))) child->removeFromParent();
     }
 }

@@ -7,16 +7,19 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
-#include "engine/Audio.h"
+#include "engine/Assert.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "engine/Timeline.h"
 #include "engine/Touch.h"
 #include "engine/Widget.h"
+#include "game/Flight.h"
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -25,23 +28,6 @@ using engine::RefVector;
 using engine::Vec2;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// The travel direction of a rotation (degrees clockwise, 0 = up), in radians.
-float travelRadians(float rotation) {
-    return static_cast<float>((90.0 - static_cast<double>(rotation)) * kPi / 180.0);
-}
-
-void playSound(const char* file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-// Board bubbles wobble and bump with the same three relative moves, which add up to zero.
-engine::Sequence* bumpMoves(const Vec2& v) {
-    return engine::Sequence::create({engine::MoveBy::create(0.15f, v), engine::MoveBy::create(0.07f, v * -1.2f),
-                                     engine::MoveBy::create(0.02f, v * 0.2f)});
-}
 
 // The top-left corner of the play area in the board's space.
 Vec2 playTopInBoard(Node* board, Node* shootNode) {
@@ -57,7 +43,6 @@ namespace {
 // 90 − the direction from the launch point to the touch: 0 = straight up, positive to the
 // right. Applied only strictly inside the aim limit.
 void applyAim(ItemFrog* frog, float aimLimit, const Vec2& touch) {
-    if (frog == nullptr) return;
     Node* ready = frog->getCurBubbleBack();
     if (ready == nullptr) return;
     Node* parent = ready->getParent();
@@ -71,7 +56,7 @@ void applyAim(ItemFrog* frog, float aimLimit, const Vec2& touch) {
 bool NewGameLayer::onTouchBegan(engine::Touch* touch) {
     if (gameState == kStateReady) changeState(kStatePlay);
     touching = false;
-    if (!paused && gameState == kStatePlay && isTouchEnabled() && frog != nullptr && touch != nullptr) {
+    if (!paused && gameState == kStatePlay && isTouchEnabled() && touch != nullptr) {
         frog->setShowFZ(true);
         applyAim(frog, aimLimit, touch->getLocation());
         touching = true;
@@ -80,14 +65,14 @@ bool NewGameLayer::onTouchBegan(engine::Touch* touch) {
 }
 
 void NewGameLayer::onTouchMoved(engine::Touch* touch) {
-    if (!touching || paused || gameState != kStatePlay || frog == nullptr || touch == nullptr) return;
+    if (!touching || paused || gameState != kStatePlay || touch == nullptr) return;
     frog->setShowFZ(true);
     applyAim(frog, aimLimit, touch->getLocation());
 }
 
 void NewGameLayer::onTouchEnded(engine::Touch* touch) {
-    if (frog != nullptr) frog->setShowFZ(false);
-    if (touching && !paused && isTouchEnabled() && frog != nullptr && touch != nullptr) {
+    frog->setShowFZ(false);
+    if (touching && !paused && isTouchEnabled() && touch != nullptr) {
         Node* overLine = findUi("over_line");
         float lineY = 0.0f;
         if (overLine != nullptr) {
@@ -105,14 +90,13 @@ void NewGameLayer::onTouchEnded(engine::Touch* touch) {
 }
 
 void NewGameLayer::onTouchCancelled(engine::Touch* /*touch*/) {
-    if (frog != nullptr) frog->setShowFZ(false);
+    frog->setShowFZ(false);
     touching = false;
 }
 
 // ---- firing --------------------------------------------------------------------------
 
 void NewGameLayer::shoot() {
-    if (frog == nullptr || logic == nullptr) return;
     if (energyShot == 1) {
         energyShot = 2;
     } else if (energyShot == 2) {
@@ -130,12 +114,12 @@ void NewGameLayer::shoot() {
     }
 
     frog->nextBubble(boardNode, logic->bubbleList, 1100.0f, false);
-    playSound(id == "i" ? "audio/Kivra2_huoyanfashe.mp3" : "audio/Kivra2_fasheshengyin1.mp3");
+    playfx::playSound(id == "i" ? "audio/Kivra2_huoyanfashe.mp3" : "audio/Kivra2_fasheshengyin1.mp3");
 }
 
 ItemBubble* NewGameLayer::addShootBubble(const std::string& id) {
     ItemBubble* bubble = ItemBubble::create();
-    if (bubble == nullptr || logic == nullptr || shootNode == nullptr) return nullptr;
+    if (bubble == nullptr) return nullptr;
     bubble->setInfo(id, true);
     logic->shootList.pushBack(bubble);
     shootNode->addChild(bubble);
@@ -146,7 +130,7 @@ ItemBubble* NewGameLayer::addShootBubble(const std::string& id) {
 // ---- the frame step of shots and board -------------------------------------------------
 
 void NewGameLayer::updateShoot(float dt) {
-    if (dt <= 0.0f || logic == nullptr || boardNode == nullptr || shootNode == nullptr) return;
+    if (dt <= 0.0f) return;
 
     boardNode->setPositionY(boardNode->getPositionY() - descentSpeed * dt);
 
@@ -161,28 +145,13 @@ void NewGameLayer::updateShoot(float dt) {
         for (std::size_t i = 0; i < logic->shootList.size();) {
             RefPtr<ItemBubble> flyer(logic->shootList[i]);
             const stBubbleInfo& info = flyer->infoRef();
-            float theta = travelRadians(flyer->getRotation());
-            const float len = static_cast<float>(info.speed) * passTime;
             const Vec2 from = flyer->getPosition();
-            Vec2 to = from + Vec2(len * std::cos(theta), len * std::sin(theta));
-
-            if (info.track == 0 && (to.x - r < 0.0f || to.x + r > width)) {
-                // Reflect at the wall with what is left of the step.
-                float d;
-                float contactX;
-                if (to.x - r < 0.0f) {
-                    d = from.x - r;
-                    contactX = r;
-                } else {
-                    d = width - from.x - r;
-                    contactX = width - r;
-                }
-                const Vec2 contact(contactX, from.y + d * std::fabs(std::tan(theta)));
-                flyer->setRotation(360.0f - flyer->getRotation());
-                theta = travelRadians(flyer->getRotation());
-                const float rest = len - contact.distance(from);
-                to = contact + Vec2(std::cos(theta), std::sin(theta)) * rest;
-            }
+            // Only shots of track 0 turn at the walls.
+            const flight::Walls walls = info.track == 0 ? flight::Walls{0.0f, width} : flight::Walls{};
+            const flight::Step step = flight::step(from, flight::headingOf(flyer->getRotation()),
+                                                   static_cast<float>(info.speed) * passTime, r, walls);
+            const Vec2 to = step.to;
+            if (step.reflected) flyer->setRotation(step.heading.rotation);
 
             flyer->setPosition(to);
             flyer->setSpeed(to - from);
@@ -211,7 +180,7 @@ void NewGameLayer::updateShoot(float dt) {
         if (!dropCheckPending) dropRecheck = true;
         topRow = row;
         if (gameType == kGameTime && topRow == 0) {
-            if (user != nullptr && user->getWin() == 1 && gameState == kStatePlay) {
+            if (user->getWin() == 1 && gameState == kStatePlay) {
                 if (timeModeLeft <= 0.01f) return;
                 addTimeBubbles(1);
             }
@@ -282,7 +251,6 @@ void NewGameLayer::updateShoot(float dt) {
 // ---- contacts -----------------------------------------------------------------------
 
 void NewGameLayer::checkShootCollision() {
-    if (logic == nullptr || boardNode == nullptr) return;
     const int lowest = bottomBubble != nullptr ? bottomBubble->getRow() : -1;
     const float r = logic->radius;
 
@@ -356,21 +324,20 @@ void NewGameLayer::checkShootCollision() {
 // ---- snapping -------------------------------------------------------------------------
 
 void NewGameLayer::impactBubble(ItemBubble* bubble) {
-    if (bubble == nullptr || logic == nullptr || boardNode == nullptr) return;
+    ENGINE_ASSERT(bubble != nullptr, "a snap places a shot bubble");
     RefPtr<ItemBubble> keep(bubble);
     const float r = logic->radius;
-    const float theta = travelRadians(bubble->getRotation());
+    const float theta = flight::headingOf(bubble->getRotation()).theta;
     const Vec2 bump(r * std::cos(theta) * 0.6f, r * std::sin(theta) * 0.6f);
 
     const Vec2 onBoard = Config::convertPosTo(bubble, boardNode);
     // Without clean-up: the bubble's running actions go on.
     bubble->removeFromParentAndCleanup(false);
     bubble->setPosition(onBoard);
-    // A shot's layout may carry a flight-only child (tagged 99), e.g. a trail.
-    if (Node* trail = bubble->getChildByTag(99)) {
+    if (Node* trail = bubble->getChildByTag(kNodeFlightOnly)) {
         trail->removeFromParent();
     } else if (Node* ui = bubble->getUiNode()) {
-        if (Node* inner = ui->getChildByTag(99)) inner->removeFromParent();
+        if (Node* inner = ui->getChildByTag(kNodeFlightOnly)) inner->removeFromParent();
     }
     boardNode->addChild(bubble);
 
@@ -378,6 +345,6 @@ void NewGameLayer::impactBubble(ItemBubble* bubble) {
     bubble->setState(kBubbleFixed);
     logic->addBubble(bubble, cell);
 
-    bubble->runAction(bumpMoves(bump));
+    bubble->runAction(playfx::bumpMoves(bump));
     bubble->setRotation(0.0f);
 }

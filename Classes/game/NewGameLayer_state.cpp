@@ -23,6 +23,8 @@
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
+#include "game/PlayField.h"
 #include "model/User.h"
 #include "scene/BoxFail.h"
 #include "scene/BoxRevive.h"
@@ -34,37 +36,17 @@ using engine::Vec2;
 namespace {
 
 constexpr const char* kTag = "NewGameLayer";
-constexpr double kPi = 3.141592653589793;
-
-void playSound(const std::string& file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-void setShown(Node* node, bool shown) {
-    if (node != nullptr) node->setVisible(shown);
-}
-
-// A node of a layout file with its own timeline running on it (never null).
-Node* loadAnimated(const std::string& file, engine::Timeline** timeline) {
-    Node* node = engine::LayoutLoader::createNode(file);
-    engine::Timeline* tl = node != nullptr ? engine::LayoutLoader::createTimeline(file) : nullptr;
-    if (node == nullptr) node = Node::create();
-    if (tl == nullptr) tl = engine::Timeline::create(engine::TimelineData());
-    node->runAction(tl);
-    *timeline = tl;
-    return node;
-}
 
 // Direction in degrees counter-clockwise from +x, as a velocity of the given speed.
 Vec2 velocityOf(float direction, float speed) {
-    double radians = static_cast<double>(direction) * kPi / 180.0;
+    const double radians = engine::degreesToRadians(direction);
     return Vec2(static_cast<float>(speed * std::cos(radians)), static_cast<float>(speed * std::sin(radians)));
 }
 
 }  // namespace
 
 bool NewGameLayer::isBoardEmpty() const {
-    return boardNode == nullptr || boardNode->getChildrenCount() <= 2;
+    return boardNode->getChildrenCount() <= 2;
 }
 
 // ---- states ---------------------------------------------------------------------------
@@ -73,7 +55,7 @@ void NewGameLayer::changeState(eGameState state) {
     gameState = state;
     switch (state) {
     case kStateInit:
-        setShown(findUi("bottom"), false);
+        playfx::setShown(findUi("bottom"), false);
         break;
     case kStateIntro: {
         // Scroll so that the lowest visibleLines rows come into view (no move for a short board).
@@ -84,8 +66,8 @@ void NewGameLayer::changeState(eGameState state) {
             engine::MoveBy::create(-y * 0.001f, Vec2(0.0f, -y)),
             engine::CallFunc::create([this] {
                 const std::string style = std::to_string(dropStyle);
-                setShown(findUi("bottom/drop_back_" + style), true);
-                setShown(findUi("bottom/drop_front_" + style), true);
+                playfx::setShown(findUi("bottom/drop_back_" + style), true);
+                playfx::setShown(findUi("bottom/drop_front_" + style), true);
             }),
             engine::DelayTime::create(0.3f),
             engine::CallFunc::create([this] { showGoalTip(); }),
@@ -94,9 +76,9 @@ void NewGameLayer::changeState(eGameState state) {
     }
     case kStateReady:
     case kStatePlay:
-        setShown(findUi("bottom"), true);
+        playfx::setShown(findUi("bottom"), true);
         setTouchEnabled(true);
-        setShown(swapEffect, true);
+        playfx::setShown(swapEffect, true);
         break;
     case kStateRevive:
         break;
@@ -106,15 +88,15 @@ void NewGameLayer::changeState(eGameState state) {
         break;
     case kStateBonus: {
         if (Node* line = findUi("over_line")) line->setColor(engine::Color3B::white());
-        setShown(findUi("warning"), false);
+        playfx::setShown(findUi("warning"), false);
         setTouchEnabled(false);
         bonusStep = 0;
         engine::Timeline* tl = nullptr;
-        Node* banner = loadAnimated("res/ef_bonus_time.csb", &tl);
+        Node* banner = playfx::loadAnimated("res/ef_bonus_time.csb", &tl);
         addChild(banner);
         tl->play("ani", false);
         banner->runAction(engine::Sequence::create({engine::DelayTime::create(2.2f), engine::RemoveSelf::create()}));
-        playSound("audio/Kivra2_bonus.mp3");
+        playfx::playSound("audio/Kivra2_bonus.mp3");
         runAction(engine::Sequence::create({
             engine::DelayTime::create(2.0f),
             engine::CallFunc::create([this] { startBonusShots(); }),
@@ -141,7 +123,7 @@ void NewGameLayer::showGoalTip() {
         addChild(tip, 101);
     }
     setTouchEnabled(true);
-    playSound("audio/Kivra2_mubiaochuqian.mp3");
+    playfx::playSound("audio/Kivra2_mubiaochuqian.mp3");
 }
 
 // ---- per-frame step -------------------------------------------------------------------
@@ -230,14 +212,14 @@ void NewGameLayer::commonWork(float dt) {
 bool NewGameLayer::checkOver() {
     const bool story = gameType != kGameTime;
     const bool noShot = logic->shootList.empty();
-    // 1. A key, the boss or the collection finished the level.
+    // A key, the boss or the collection finished the level.
     if (levelDone) return true;
-    // 2. The time limit ran out. A board cleared by the last second is not a loss.
+    // The time limit ran out. A board cleared by the last second is not a loss.
     if (story && levelInfo.time > 0.0f && timeLeft <= 0.0f && noShot) {
         if (!logic->bubbleList.empty()) user->setWin(0);
         return true;
     }
-    // 3. The shots ran out; a pending drop check may still empty the board.
+    // The shots ran out; a pending drop check may still empty the board.
     bool checkLine = false;
     if (story && levelInfo.shootNum > 0 && shotsLeft <= 0 && noShot) {
         if (dropCheckPending) {
@@ -248,12 +230,12 @@ bool NewGameLayer::checkOver() {
             return true;
         }
     }
-    // 4. The timed match's clock ran out.
+    // The timed match's clock ran out.
     if (!checkLine && !story && timeModeLeft <= 0.0f) {
         setTouchEnabled(false);
         return true;
     }
-    // 5. The lowest bubble crossed the over line.
+    // The lowest bubble crossed the over line.
     Node* overLine = findUi("over_line");
     if (bottomBubble != nullptr && overLine != nullptr) {
         Vec2 lowest = boardNode->convertToWorldSpace(bottomBubble->getPosition() - Vec2(0.0f, logic->radius));
@@ -264,9 +246,9 @@ bool NewGameLayer::checkOver() {
             return true;
         }
     }
-    // 6. Nothing placed and nothing flying.
+    // Nothing placed and nothing flying.
     if (logic->bubbleList.empty() && noShot) return true;
-    // 7.
+    // No bubble left on the grid.
     return bottomBubble == nullptr;
 }
 
@@ -299,7 +281,7 @@ bool NewGameLayer::checkWin() {
 void NewGameLayer::checkGood(int count) {
     if (count < 6) return;
     const int index = count >= 10 ? 4 : count - 6;
-    playSound("audio/Kivra2_good_" + std::to_string(index) + ".mp3");
+    playfx::playSound("audio/Kivra2_good_" + std::to_string(index) + ".mp3");
 }
 
 // ---- rows shown and hidden ------------------------------------------------------------
@@ -341,7 +323,7 @@ void NewGameLayer::playWinShow() {
     if (roleHappyTimeline != nullptr) roleHappyTimeline->gotoFrameAndPlay(0, 100, true);
 
     engine::Timeline* tl = nullptr;
-    Node* effect = loadAnimated("res/ef_battle_effect1.csb", &tl);
+    Node* effect = playfx::loadAnimated("res/ef_battle_effect1.csb", &tl);
     effect->setPosition(Vec2(360.0f, 640.0f));
     addChild(effect);
     tl->play("ani", true);
@@ -427,11 +409,7 @@ void NewGameLayer::jarBonusLaunch(const Vec2& from) {
     addDropBubblePhysics(bubble, velocity);
     bubble->setClearLv(0);
     // It bounces off the walls and blocks only; no jar catches it.
-    if (engine::PhysicsBody* body = bubble->getPhysicsBody()) {
-        body->setCategoryBitmask(0x4);
-        body->setContactTestBitmask(0x0);
-        body->setCollisionBitmask(0x8);
-    }
+    if (engine::PhysicsBody* body = bubble->getPhysicsBody()) setPlayMasks(body, kPartJarBonusShot);
 
     const float wait = engine::Random::real(static_cast<float>(Config::getBase("over_shoot_clear_min")) / 1000.0f,
                                             static_cast<float>(Config::getBase("over_shoot_clear_max")) / 1000.0f);
@@ -474,7 +452,7 @@ void NewGameLayer::runBonusSteps() {
         int k = 0;
         while (k < shots) {
             const float delay = static_cast<float>(k) * groupTime;
-            playSound("audio/Kivra2_jianglifashe.mp3");
+            playfx::playSound("audio/Kivra2_jianglifashe.mp3");
             for (int jar = 1; jar <= 5 && k < shots; ++jar, ++k) {
                 Vec2 from;
                 if (Node* node = findUi("bottom/jar" + std::to_string(jar))) {
@@ -564,7 +542,7 @@ void NewGameLayer::onRevive(engine::Ref* object) {
     if (user->getWin() != 1) {
         if (Node* role = findUi("role")) {
             engine::Timeline* tl = nullptr;
-            Node* crying = loadAnimated("res/ani_kivra_kuqi.csb", &tl);
+            Node* crying = playfx::loadAnimated("res/ani_kivra_kuqi.csb", &tl);
             role->removeAllChildren();
             crying->setScale(1.5f);
             role->addChild(crying);

@@ -17,6 +17,7 @@
 #include "engine/TimelineData.h"
 #include "engine/Widget.h"
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
 
 using engine::Node;
@@ -35,26 +36,6 @@ const char* const kPoolNames[] = {
     "ef_bubble_clear_2.csb", "ef_bubble_clear_3.csb", "ef_bubble_clear_4.csb", "ef_bubble_clear_5.csb",
 };
 
-void setText(Node* node, const std::string& text) {
-    if (auto* label = dynamic_cast<engine::Label*>(node)) label->setString(text);
-}
-
-void playSound(const char* file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
-
-// A layout with its own timeline running on it. A file that does not load (logged by the
-// loader) gives an empty node and timeline, so the poses are never null.
-Node* loadAnimated(const std::string& file, Timeline** timeline) {
-    Node* node = engine::LayoutLoader::createNode(file);
-    Timeline* tl = node != nullptr ? engine::LayoutLoader::createTimeline(file) : nullptr;
-    if (node == nullptr) node = Node::create();
-    if (tl == nullptr) tl = Timeline::create(engine::TimelineData());
-    node->runAction(tl);
-    if (timeline != nullptr) *timeline = tl;
-    return node;
-}
-
 void addTo(Node* parent, Node* child, int z = 0) {
     if (parent != nullptr) {
         parent->addChild(child, z);
@@ -66,26 +47,38 @@ void addTo(Node* parent, Node* child, int z = 0) {
 }  // namespace
 
 void NewGameLayer::initAni(int chapter) {
-    Node* role = findUi("role");
-    auto keep = [this](Node* node, Timeline* timeline) {
-        keepAlive_.pushBack(node);
-        keepAlive_.pushBack(timeline);
-    };
+    addRole();
+    addPartner();
+    addSwapEffect(chapter);
+    addWarningEffect();
+    addPowerEffects();
+    addRolePoses();
+    addItemIcons();
+}
 
-    // 1. The role's idle loop.
-    roleNode = loadAnimated("res/ani_kivra.csb", &roleTimeline);
+void NewGameLayer::keepAlive(Node* node, Timeline* timeline) {
+    keepAlive_.pushBack(node);
+    keepAlive_.pushBack(timeline);
+}
+
+void NewGameLayer::addRole() {
+    // Its idle loop.
+    roleNode = playfx::loadAnimated("res/ani_kivra.csb", &roleTimeline);
     roleNode->setScale(1.5f);
-    addTo(role, roleNode);
+    addTo(findUi("role"), roleNode);
     roleTimeline->gotoFrameAndPlay(0, 120, true);
-    keep(roleNode, roleTimeline);
+    keepAlive(roleNode, roleTimeline);
+}
 
-    // 2. The partner.
-    partnerNode = loadAnimated(levelInfo.winType > 2 ? "res/ani_yoyo.csb" : "res/ani_popo.csb", &partnerTimeline);
+void NewGameLayer::addPartner() {
+    partnerNode = playfx::loadAnimated(levelInfo.winType > 2 ? "res/ani_yoyo.csb" : "res/ani_popo.csb", &partnerTimeline);
     addTo(findUi("role_1"), partnerNode);
     partnerTimeline->gotoFrameAndPlay(0, 140, true);
-    keep(partnerNode, partnerTimeline);
+    keepAlive(partnerNode, partnerTimeline);
+}
 
-    // 3. The swap effect: its timeline runs on its holder.
+void NewGameLayer::addSwapEffect(int chapter) {
+    // Its timeline runs on its holder.
     Node* changeAni = findUi("bottom/change_ani");
     swapEffect = engine::LayoutLoader::createNode("res/ef_jiaohuan.csb");
     if (swapEffect == nullptr) swapEffect = Node::create();
@@ -99,25 +92,28 @@ void NewGameLayer::initAni(int chapter) {
     swapEffect->setVisible(false);
     keepAlive_.pushBack(swapEffect);
 
-    // 4. Chapter 1's battle screen.
+    // Chapter 1's battle screen shares the holder.
     if (chapter == 1 && changeAni != nullptr) {
         Timeline* tl = nullptr;
-        Node* screen = loadAnimated("res/ef_battle_screen.csb", &tl);
+        Node* screen = playfx::loadAnimated("res/ef_battle_screen.csb", &tl);
         screen->setPosition(Vec2(-50.0f, 500.0f));
         changeAni->addChild(screen);
         tl->play("ani", true);
     }
+}
 
-    // 5. The warning effect.
+void NewGameLayer::addWarningEffect() {
     Timeline* warningTimeline = nullptr;
-    warningEffect = loadAnimated("res/ef_battle_effect2.csb", &warningTimeline);
+    warningEffect = playfx::loadAnimated("res/ef_battle_effect2.csb", &warningTimeline);
     warningEffect->setPosition(Vec2(360.0f, 640.0f));
     addChild(warningEffect);
     warningTimeline->play("ani", true);
     warningEffect->setVisible(false);
     keepAlive_.pushBack(warningEffect);
+}
 
-    // 6. The power-ready particle.
+void NewGameLayer::addPowerEffects() {
+    // The power-ready particle.
     Node* skillFrame0 = findUi("skill_frame_0");
     powerParticle = engine::ParticleSystem::create("gres/par/Kivra2_battle_effect2.plist");
     powerParticle->setBlendFunc(kParticleBlend);
@@ -126,39 +122,43 @@ void NewGameLayer::initAni(int chapter) {
     powerParticle->setVisible(false);
     keepAlive_.pushBack(powerParticle);
 
-    // 7. The power effect on the role power button.
-    powerEffect = loadAnimated("res/ef_battle_effect3.csb", &powerEffectTimeline);
+    // The power effect on the role power button.
+    powerEffect = playfx::loadAnimated("res/ef_battle_effect3.csb", &powerEffectTimeline);
     addTo(skillFrame0, powerEffect, 2);
     if (Node* skill = findUi("skill_frame_0/skill")) {
         engine::Size size = skill->getContentSize();
         powerEffect->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f - 3.0f));
     }
     powerEffectTimeline->gotoFrameAndPlay(0, 100, true);
-    keep(powerEffect, powerEffectTimeline);
+    keepAlive(powerEffect, powerEffectTimeline);
+}
 
-    // 8. The other poses, hidden until wanted.
+void NewGameLayer::addRolePoses() {
+    // Hidden until wanted.
     struct Pose {
         const char* file;
         Node** node;
         Timeline** timeline;
     };
+    Node* role = findUi("role");
     for (const Pose& pose : {Pose{"res/ani_kivra_huanqiu.csb", &roleSwapNode, &roleSwapTimeline},
                              Pose{"res/ani_kivra_happy.csb", &roleHappyNode, &roleHappyTimeline},
                              Pose{"res/ani_kivra.csb", &roleWorryNode, &roleWorryTimeline}}) {
-        *pose.node = loadAnimated(pose.file, pose.timeline);
+        *pose.node = playfx::loadAnimated(pose.file, pose.timeline);
         (*pose.node)->setScale(1.5f);
         addTo(role, *pose.node);
         (*pose.node)->setVisible(false);
-        keep(*pose.node, *pose.timeline);
+        keepAlive(*pose.node, *pose.timeline);
     }
+}
 
-    // 9. Icons of the item buttons.
+void NewGameLayer::addItemIcons() {
     const char* const icons[] = {"res/bubble_21.csb", "res/bubble_20.csb", "res/bubble_33.csb"};
     for (int i = 1; i <= 3; ++i) {
         Node* skill = findUi("skill_frame_" + std::to_string(i) + "/skill");
         if (skill == nullptr) continue;
         Timeline* tl = nullptr;
-        Node* icon = loadAnimated(icons[i - 1], &tl);
+        Node* icon = playfx::loadAnimated(icons[i - 1], &tl);
         skill->addChild(icon, 2);
         tl->play("ani", true);
     }
@@ -194,16 +194,15 @@ Node* NewGameLayer::getEfNode(const std::string& layoutName, Node* parent) {
 }
 
 void NewGameLayer::updateView() {
-    if (user == nullptr) return;
-    setText(findUi("top/coin_num"), std::to_string(user->getCoin()));
+    playfx::setText(findUi("top/coin_num"), std::to_string(user->getCoin()));
 
     const int score = user->getCurScore();
     if (gameType == kGameTime) {
-        setText(findUi("time_back/time_score"), std::to_string(score));
+        playfx::setText(findUi("time_back/time_score"), std::to_string(score));
         return;
     }
 
-    setText(findUi("top/score_num"), std::to_string(score));
+    playfx::setText(findUi("top/score_num"), std::to_string(score));
     const std::vector<int>& thresholds = levelInfo.starScore;
     const bool validStars = thresholds.size() == 3 && thresholds[2] > 0;
     if (auto* bar = dynamic_cast<engine::LoadingBar*>(findUi("top/star_bar"))) {
@@ -226,7 +225,7 @@ void NewGameLayer::updateView() {
 
     const int had = user->getStar();
     if (had < stars) {
-        playSound("audio/Kivra2_coin_in.mp3");
+        playfx::playSound("audio/Kivra2_coin_in.mp3");
         if (starEffectBusy) {
             runAction(engine::Sequence::create({
                 engine::DelayTime::create(1.0f),
@@ -247,8 +246,8 @@ void NewGameLayer::updateView() {
     user->setStar(stars);
 
     Node* valueNum = findUi("bottom/value_back/value_num");
-    if (levelInfo.time > 0.0f) setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
-    if (levelInfo.shootNum > 0) setText(valueNum, std::to_string(shotsLeft));
+    if (levelInfo.time > 0.0f) playfx::setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
+    if (levelInfo.shootNum > 0) playfx::setText(valueNum, std::to_string(shotsLeft));
 
     int collected = 0;
     int wanted = 0;
@@ -257,14 +256,14 @@ void NewGameLayer::updateView() {
         if (it != collectedCounts.end()) collected += it->second;
         wanted += goal.count;
     }
-    setText(findUi("top/collect_back/collect_num"), std::to_string(collected) + "/" + std::to_string(wanted));
+    playfx::setText(findUi("top/collect_back/collect_num"), std::to_string(collected) + "/" + std::to_string(wanted));
 }
 
 void NewGameLayer::runStarEffect(int stars, bool queued) {
     if (stars < 1 || stars > 3) return;
     if (!queued) starEffectBusy = true;
     Timeline* timeline = nullptr;
-    Node* effect = loadAnimated("res/ef_star.csb", &timeline);
+    Node* effect = playfx::loadAnimated("res/ef_star.csb", &timeline);
     effect->setPosition(Vec2(360.0f, 640.0f));
     if (queued) {
         addChild(effect);
@@ -285,7 +284,7 @@ void NewGameLayer::runStarEffect(int stars, bool queued) {
             engine::CallFunc::create([this, effect, timeline, target] {
                 starEffectBusy = false;
                 timeline->gotoFrameAndPlay(95, 125, false);
-                playSound("audio/Kivra2_star.mp3");
+                playfx::playSound("audio/Kivra2_star.mp3");
                 timeline->setLastFrameCallFunc([this, effect, timeline, target] {
                     timeline->clearLastFrameCallFunc();
                     auto* particle = engine::ParticleSystem::create("gres/par/Kivra2_battle_star1.plist");
@@ -302,7 +301,6 @@ void NewGameLayer::runStarEffect(int stars, bool queued) {
 }
 
 void NewGameLayer::addScore(int points) {
-    if (user == nullptr) return;
     user->setCurScore(user->getCurScore() + points);
     updateView();
     if (Node* label = findUi("top/score_num")) {
@@ -318,7 +316,6 @@ void NewGameLayer::addScore(int points) {
 }
 
 void NewGameLayer::addCoin(int coins) {
-    if (user == nullptr) return;
     user->setCoin(user->getCoin() + coins);
     levelCoins += coins;
     updateView();

@@ -35,10 +35,8 @@ constexpr int kCoinSkill = 2;
 // The divisor of the score that gives the coins; 0 when the table has no usable value.
 int coinDivisor() {
     const int level = engine::Settings::instance().getInt("Skill3", 0);
-    auto skill = Config::_enhanceInfo.find(kCoinSkill);
-    if (skill == Config::_enhanceInfo.end()) return 0;
-    auto entry = skill->second.find(level);
-    return entry == skill->second.end() ? 0 : entry->second.activeValue;
+    const stRoleInfo* record = Config::getEnhance(kCoinSkill, level);
+    return record != nullptr ? record->activeValue : 0;
 }
 
 int totalStars() {

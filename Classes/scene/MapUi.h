@@ -111,7 +111,7 @@ inline void playClick() { playSound(kClickSound); }
 
 inline engine::Settings& settings() { return engine::Settings::instance(); }
 
-inline std::string taskKey(int type) { return "Task_" + std::to_string(type); }
+inline std::string taskKey(int type) { return Config::taskKey(type); }
 
 inline void addSettingInt(const std::string& key, int delta) {
     settings().setInt(key, settings().getInt(key, 0) + delta);

@@ -1,13 +1,13 @@
 #include "AutoPlayer.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <set>
 
 #include "config/Config.h"
 #include "engine/Clock.h"
 #include "engine/NotificationCenter.h"
 #include "engine/SceneRunner.h"
+#include "game/Flight.h"
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
@@ -19,13 +19,15 @@ using engine::Vec2;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Length of one step of the simulated flight, in points.
 constexpr float kStep = 4.0f;
 // The finger lifts at this height, well above the over line and below the top bar.
 constexpr float kTouchY = 1000.0f;
 
-float radians(float degrees) { return static_cast<float>(static_cast<double>(degrees) * kPi / 180.0); }
+// The heading's direction of travel in degrees counter-clockwise from +x, in (-180, 180].
+float travelDegrees(const flight::Heading& heading) {
+    return static_cast<float>(engine::radiansToDegrees(std::atan2(heading.direction.y, heading.direction.x)));
+}
 
 Vec2 worldOf(Node* node) {
     Node* parent = node->getParent();
@@ -34,18 +36,9 @@ Vec2 worldOf(Node* node) {
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(NewGameLayer* layer, std::FILE* out) : layer_(layer), keep_(layer), out_(out) {}
+AutoPlayer::AutoPlayer(NewGameLayer* layer, std::FILE* out) : layer_(layer), keep_(layer), print_(out, false) {}
 
 AutoPlayer::~AutoPlayer() = default;
-
-void AutoPlayer::print(const char* fmt, ...) const {
-    if (out_ == nullptr) return;
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(out_, fmt, args);
-    va_end(args);
-    std::fputc('\n', out_);
-}
 
 AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
     frameTime_ = frameTime;
@@ -84,10 +77,10 @@ AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
     result.frames = frame;
     result.dialog = layer_->dialogs.winCount > 0 ? "win" : (layer_->dialogs.failCount > 0 ? "fail" : "");
     if (result.finished) {
-        print("result: win %d, score %d, stars %d, shots %d, seconds %.2f, %s dialog", result.win, result.score,
+        print_("result: win %d, score %d, stars %d, shots %d, seconds %.2f, %s dialog", result.win, result.score,
               result.stars, result.shots, result.seconds, result.dialog.c_str());
     } else {
-        print("stopped after %ld frames without a result (state %d): win %d, score %d, stars %d, shots %d, "
+        print_("stopped after %ld frames without a result (state %d): win %d, score %d, stars %d, shots %d, "
               "seconds %.2f",
               frame, static_cast<int>(layer_->gameState), result.win, result.score, result.stars, result.shots,
               result.seconds);
@@ -132,7 +125,7 @@ void AutoPlayer::fire() {
     const float angle = chooseAngle(&cell);
     Node* ready = layer_->frog->getCurBubbleBack();
     const Vec2 origin = worldOf(ready);
-    const float a = radians(angle);
+    const float a = static_cast<float>(engine::degreesToRadians(angle));
     const float reach = (kTouchY - origin.y) / std::cos(a);
     const Vec2 point(origin.x + reach * std::sin(a), origin.y + reach * std::cos(a));
 
@@ -175,10 +168,10 @@ void AutoPlayer::reportShot() {
     line.score = layer_->user->getCurScore();
     lines_.push_back(line);
     if (line.snapped) {
-        print("shot %d: angle %.2f, cell (%d,%d), burst %d, dropped %d, score %d", line.number, line.angle, line.row,
+        print_("shot %d: angle %.2f, cell (%d,%d), burst %d, dropped %d, score %d", line.number, line.angle, line.row,
               line.col, line.burst, line.dropped, line.score);
     } else {
-        print("shot %d: angle %.2f, left the top, burst %d, dropped %d, score %d", line.number, line.angle, line.burst,
+        print_("shot %d: angle %.2f, left the top, burst %d, dropped %d, score %d", line.number, line.angle, line.burst,
               line.dropped, line.score);
     }
     flyer_.reset();
@@ -218,24 +211,24 @@ bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& to
     const float boardWidth = board->getContentSize().width;
 
     Vec2 pos = Config::convertPosTo(current, shootNode);
-    Vec2 dir(std::sin(radians(angle)), std::cos(radians(angle)));
+    flight::Heading heading = flight::headingOf(angle);
+    const flight::Walls walls = info.track == 0 ? flight::Walls{0.0f, width} : flight::Walls{};
+    float travel = travelDegrees(heading);
     std::set<ItemBubble*> passed;
+    // The cell under the flying bubble and its neighbours, refilled at every step.
+    std::vector<stRowCol> cells;
+    cells.reserve(7);
     for (int step = 0; step < 4000; ++step) {
-        pos = pos + dir * kStep;
-        if (info.track == 0) {
-            if (pos.x - r < 0.0f) {
-                pos.x = 2.0f * r - pos.x;
-                dir.x = -dir.x;
-            } else if (pos.x + r > width) {
-                pos.x = 2.0f * (width - r) - pos.x;
-                dir.x = -dir.x;
-            }
+        const flight::Step next = flight::step(pos, heading, kStep, r, walls);
+        pos = next.to;
+        if (next.reflected) {
+            heading = next.heading;
+            travel = travelDegrees(heading);
         }
         if (pos.y - r > height) return false;
 
         const Vec2 p = board->convertToNodeSpace(shootNode->convertToWorldSpace(pos));
-        const float travel = static_cast<float>(std::atan2(dir.y, dir.x) * 180.0 / kPi);
-        std::vector<stRowCol> cells;
+        cells.clear();
         const stRowCol under = logic->getRowColByPos(p);
         cells.push_back(under);
         logic->findAround(cells, under);

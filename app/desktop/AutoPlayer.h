@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "LinePrinter.h"
 #include "engine/Geometry.h"
 #include "engine/Ref.h"
 
@@ -71,11 +72,10 @@ private:
     // Where the flight at this angle snaps (false when it leaves the top), in board space.
     bool simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched) const;
     float evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched) const;
-    void print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     NewGameLayer* layer_;
     engine::RefPtr<NewGameLayer> keep_;
-    std::FILE* out_;
+    LinePrinter print_;
     // The shot in flight and the bubbles that were on the board when it left.
     engine::RefPtr<ItemBubble> flyer_;
     engine::RefVector<ItemBubble> before_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
 #include <thread>
 
 #include "AutoPlayer.h"
@@ -101,19 +100,9 @@ engine::ScrollView* enclosingScrollView(Node* node) {
 
 }  // namespace
 
-MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : out_(out), options_(options) {}
+MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : print_(out, true), options_(options) {}
 
 MainRoadPlayer::MainRoadPlayer(std::FILE* out) : MainRoadPlayer(out, Options()) {}
-
-void MainRoadPlayer::print(const char* fmt, ...) const {
-    if (out_ == nullptr) return;
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(out_, fmt, args);
-    va_end(args);
-    std::fputc('\n', out_);
-    std::fflush(out_);
-}
 
 // ---- looking and touching -----------------------------------------------------------
 
@@ -174,12 +163,12 @@ void MainRoadPlayer::observe() {
     if (scene != lastScene_) {
         lastScene_ = scene;
         openDialogs_.clear();
-        print("scene: %s", describeScene(scene).c_str());
+        print_("scene: %s", describeScene(scene).c_str());
     }
     std::set<std::pair<const void*, std::string>> now;
     if (scene != nullptr) collectDialogs(scene, now);
     for (const auto& dialog : now) {
-        if (openDialogs_.count(dialog) == 0) print("dialog: %s", dialog.second.c_str());
+        if (openDialogs_.count(dialog) == 0) print_("dialog: %s", dialog.second.c_str());
     }
     openDialogs_ = std::move(now);
 }
@@ -213,11 +202,11 @@ MainRoadPlayer::Result MainRoadPlayer::run() {
     while (ok && static_cast<int>(result_.stages.size()) < options_.stages) ok = playStage();
     if (ok) {
         result_.outcome = Outcome::Finished;
-        print("played %zu stage(s); stopping", result_.stages.size());
+        print_("played %zu stage(s); stopping", result_.stages.size());
     } else if (result_.outcome == Outcome::Stuck) {
-        print("stuck: %s", result_.message.c_str());
+        print_("stuck: %s", result_.message.c_str());
     } else {
-        print("stopping: %s", result_.message.c_str());
+        print_("stopping: %s", result_.message.c_str());
     }
     std::vector<int> played;
     for (const StageRecord& r : result_.stages) {
@@ -306,7 +295,7 @@ bool MainRoadPlayer::playStage() {
             return false;
         }
         if (!scrollIntoView(button)) return false;
-        print("tap: \"%s\" (to chapter %d)", arrow, chapter);
+        print_("tap: \"%s\" (to chapter %d)", arrow, chapter);
         const int from = map->getChapter();
         tap(button);
         return stepUntil(
@@ -324,7 +313,7 @@ bool MainRoadPlayer::playStage() {
     engine::Widget* button = findButton(name, map);
     if (button == nullptr) return stuck("the map has no open button \"" + name + "\" for stage " + std::to_string(stage));
     if (!scrollIntoView(button)) return false;
-    print("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
+    print_("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
     tap(button);
     observe();
 
@@ -336,7 +325,7 @@ bool MainRoadPlayer::playStage() {
     engine::Widget* start = findButton("start", entry.get());
     if (start == nullptr) return stuck("the stage-entry dialog has no \"start\" button");
     const int refusedBefore = entry->refusedStarts();
-    print("tap: \"start\"");
+    print_("tap: \"start\"");
     tap(start);
     observe();
     if (entry->refusedStarts() > refusedBefore) {
@@ -372,7 +361,7 @@ bool MainRoadPlayer::playStage() {
     record.score = played.score;
     record.shots = played.shots;
     result_.stages.push_back(record);
-    print("level: stage %d %s, %d star(s), score %d, %d shots, %.1f s of play", stage, record.won ? "won" : "lost",
+    print_("level: stage %d %s, %d star(s), score %d, %d shots, %.1f s of play", stage, record.won ? "won" : "lost",
           record.stars, record.score, record.shots, played.seconds);
     level.reset();
 
@@ -386,7 +375,7 @@ bool MainRoadPlayer::playStage() {
     Node* dialog = resultDialog();
     engine::Widget* next = dialog != nullptr ? findButton("continue", dialog) : nullptr;
     if (next == nullptr) return stuck("the result dialog has no \"continue\" button");
-    print("tap: \"continue\"");
+    print_("tap: \"continue\"");
     tap(next);
     return stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map after the level");
 }
@@ -397,7 +386,7 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     if (offer == nullptr) {
         if (++waited < options_.stepFrameCap) return false;
         // Never leave the level hanging on an offer that cannot be seen.
-        print("no revive dialog appeared; declining the offer");
+        print_("no revive dialog appeared; declining the offer");
         engine::NotificationCenter::instance().post("CancelRevive");
         return true;
     }
@@ -405,11 +394,11 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     engine::Widget* exit = findButton("exit", offer);
     if (exit == nullptr) {
         if (waited < options_.stepFrameCap) return false;
-        print("the revive dialog has no \"exit\" button; declining the offer");
+        print_("the revive dialog has no \"exit\" button; declining the offer");
         engine::NotificationCenter::instance().post("CancelRevive");
         return true;
     }
-    print("tap: \"exit\" (no revive)");
+    print_("tap: \"exit\" (no revive)");
     tap(exit);
     return true;
 }
@@ -417,13 +406,13 @@ bool MainRoadPlayer::declineRevive(long& waited) {
 void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
     User* user = Config::getUser();
     if (user == nullptr) return;
-    print("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
+    print_("profile: coins %d, diamonds %d, stamina %d/%d", user->getCoin(), user->getItemNum("dm"), user->getVit(),
           user->getVitMax());
     std::string stars;
     for (int s : stages) {
         if (!stars.empty()) stars += ", ";
         stars += "stage " + std::to_string(s) + " " + std::to_string(user->getStageStar(s));
     }
-    print("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
-    print("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
+    print_("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
+    print_("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
 }

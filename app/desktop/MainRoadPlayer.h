@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Fwd.h"
+#include "LinePrinter.h"
 #include "engine/Geometry.h"
 
 class NewGameLayer;
@@ -83,7 +84,6 @@ private:
     bool stepUntil(const std::function<bool()>& done, const std::string& what, long cap = -1);
     void settle(int frames);
     bool stuck(const std::string& what);
-    void print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
 
     bool enterFromLaunch();
     bool playStage();
@@ -91,7 +91,7 @@ private:
     bool scrollIntoView(engine::Widget* widget);
     bool declineRevive(long& waited);
 
-    std::FILE* out_;
+    LinePrinter print_;
     Options options_;
     Result result_;
     long frames_ = 0;

@@ -108,6 +108,14 @@ int parseArgs(int argc, char** argv, Options& opt) {
             }
             return argv[++i];
         };
+        // The option's whole number within [lo, hi]; false (told) when it is missing or not one.
+        auto number = [&](const char* name, long long lo, long long hi, const std::string& takes, long long& n) {
+            const char* v = value(name);
+            if (v != nullptr && parseNumber(v, lo, hi, n)) return true;
+            std::fprintf(stderr, "bubble-desktop: %s takes %s\n", name, takes.c_str());
+            return false;
+        };
+        long long n = 0;
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
             return -1;
@@ -122,38 +130,18 @@ int parseArgs(int argc, char** argv, Options& opt) {
         } else if (arg == "--verbose") {
             opt.verbose = true;
         } else if (arg == "--seed") {
-            const char* v = value("--seed");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 0, UINT32_MAX, n)) {
-                std::fprintf(stderr, "bubble-desktop: --seed takes a whole number from 0 to %u\n", UINT32_MAX);
-                return 2;
-            }
+            if (!number("--seed", 0, UINT32_MAX, "a whole number from 0 to " + std::to_string(UINT32_MAX), n)) return 2;
             opt.seed = static_cast<uint32_t>(n);
             opt.seedGiven = true;
         } else if (arg == "--frames") {
-            const char* v = value("--frames");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 0, 100000000, n)) {
-                std::fprintf(stderr, "bubble-desktop: --frames takes a whole number from 0 to 100000000\n");
-                return 2;
-            }
+            if (!number("--frames", 0, 100000000, "a whole number from 0 to 100000000", n)) return 2;
             opt.frames = static_cast<long>(n);
             opt.framesGiven = true;
         } else if (arg == "--level") {
-            const char* v = value("--level");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 1, 1000000, n)) {
-                std::fprintf(stderr, "bubble-desktop: --level takes a level id from 1 to 1000000\n");
-                return 2;
-            }
+            if (!number("--level", 1, 1000000, "a level id from 1 to 1000000", n)) return 2;
             opt.level = static_cast<int>(n);
         } else if (arg == "--stages") {
-            const char* v = value("--stages");
-            long long n = 0;
-            if (v == nullptr || !parseNumber(v, 1, 100000, n)) {
-                std::fprintf(stderr, "bubble-desktop: --stages takes a whole number from 1 to 100000\n");
-                return 2;
-            }
+            if (!number("--stages", 1, 100000, "a whole number from 1 to 100000", n)) return 2;
             opt.stages = static_cast<int>(n);
             opt.stagesGiven = true;
         } else if (arg == "--autoplay") {

@@ -162,6 +162,19 @@ TEST_F(RulesTest, GoodsByPayIndexTakesTheFirstIdInByteOrder) {
     EXPECT_TRUE(Config::getGoodsByPayIndex(5).idStr.empty());
 }
 
+TEST_F(RulesTest, EnhanceLookupFindsRecordsAndNeverAddsOne) {
+    stRoleInfo record;
+    record.activeValue = 40;
+    Config::_enhanceInfo[1][3] = record;
+    const stRoleInfo* found = Config::getEnhance(1, 3);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->activeValue, 40);
+    EXPECT_EQ(Config::getEnhance(1, 4), nullptr);
+    EXPECT_EQ(Config::getEnhance(7, 3), nullptr);
+    EXPECT_EQ(Config::_enhanceInfo.size(), 1u);
+    EXPECT_EQ(Config::_enhanceInfo[1].size(), 1u);
+}
+
 TEST_F(RulesTest, RoleLookupsOverTheEmptyRoleTable) {
     user->setRoleLv(2, 3);
     EXPECT_EQ(Config::getRole(2, 3).lv, 0);

@@ -36,6 +36,7 @@ TEST_F(BoxRewardTest, EachLengthUsesItsOwnGroupAndALongerListIsCutToTheLargest) 
 TEST_F(BoxRewardTest, OkTellsTheFirstRewardAndCloses) {
     gametest::PostLog closes("CloseLayer");
     BoxReward* box = show(BoxReward::create({reward("light", 1), reward("dm", 5)}, 0));
+    engine::RefPtr<BoxReward> keep(box);  // to look at it once it has closed
     frames(30);  // the host slides in
     confirmReward();
     ASSERT_EQ(closes.count, 1);

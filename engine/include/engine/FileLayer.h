@@ -25,7 +25,8 @@ public:
     std::string fullPath(const std::string& relative);
     bool exists(const std::string& relative);
     // Whole file as bytes; "" when absent. Enciphered files are deciphered with the
-    // resource key ("" and an error when that fails).
+    // resource key ("" and an error when that fails). Only regular files up to
+    // kMaxFileBytes are read: anything else (a FIFO, a device, a huge file) is "" and an error.
     std::string readBytes(const std::string& relative);
     std::string readString(const std::string& relative);
     void reset();  // no root, no search paths, no key
@@ -38,6 +39,7 @@ public:
     // Inverse of encipher; false when the data is not ours or the key is wrong.
     static bool decipher(const std::string& data, const std::string& key, std::string& out);
     static const char kSignature[8];
+    static constexpr unsigned long long kMaxFileBytes = 64ull << 20;
 
 private:
     FileLayer() = default;

@@ -5,6 +5,12 @@
 
 namespace engine {
 
+constexpr double kPi = 3.14159265358979323846;
+
+// Angle conversions in double, so that a float angle keeps its full precision on the way.
+constexpr double degreesToRadians(double degrees) { return degrees * kPi / 180.0; }
+constexpr double radiansToDegrees(double radians) { return radians * 180.0 / kPi; }
+
 struct Vec2 {
     float x = 0.0f;
     float y = 0.0f;

@@ -6,7 +6,8 @@
 
 namespace engine {
 
-enum class LogLevel { Debug, Info, Warn, Error };
+// Off is a print level only: nothing is printed.
+enum class LogLevel { Debug, Info, Warn, Error, Off };
 
 const char* logLevelName(LogLevel level);
 

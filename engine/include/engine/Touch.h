@@ -51,6 +51,24 @@ public:
     std::function<void(Touch*)> onEnded;
     std::function<void(Touch*)> onCancelled;
 
+    // Hands the four phases to target's onTouchBegan/Moved/Ended/Cancelled. A target
+    // whose handlers are not public befriends TouchListener.
+    template <class Target>
+    void forwardTo(Target* target) {
+        onBegan = [target](Touch* t) { return target->onTouchBegan(t); };
+        onMoved = [target](Touch* t) { target->onTouchMoved(t); };
+        onEnded = [target](Touch* t) { target->onTouchEnded(t); };
+        onCancelled = [target](Touch* t) { target->onTouchCancelled(t); };
+    }
+    // Drops the four handlers: the dispatcher may still hold the listener for a touch in
+    // progress after their target is gone.
+    void clearHandlers() {
+        onBegan = nullptr;
+        onMoved = nullptr;
+        onEnded = nullptr;
+        onCancelled = nullptr;
+    }
+
     // A swallowing listener that claims a touch keeps it from the listeners after it.
     void setSwallowTouches(bool swallow) { swallow_ = swallow; }
     bool isSwallowTouches() const { return swallow_; }

@@ -88,6 +88,7 @@ public:
     Widget() = default;
 
 protected:
+    friend class TouchListener;
     virtual bool onTouchBegan(Touch* touch);
     virtual void onTouchMoved(Touch* touch);
     virtual void onTouchEnded(Touch* touch);

@@ -11,7 +11,6 @@ namespace engine {
 namespace {
 
 const char* const kTag = "action";
-constexpr double kPi = 3.14159265358979323846;
 // About 31 years: far beyond any frame or duration, and safe to add.
 constexpr Ticks kMaxTicks = static_cast<Ticks>(1) << 50;
 

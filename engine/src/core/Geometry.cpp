@@ -7,7 +7,7 @@ namespace engine {
 AffineTransform AffineTransform::rotationClockwise(float degrees) {
     AffineTransform t;
     if (degrees == 0.0f) return t;
-    double r = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
+    double r = degreesToRadians(degrees);
     auto cs = static_cast<float>(std::cos(r));
     auto sn = static_cast<float>(std::sin(r));
     // Clockwise with y up: (1, 0) goes to (cos, -sin).

@@ -219,7 +219,7 @@ AffineTransform Node::getNodeToParentTransform() const {
     float cs = 1.0f;
     float sn = 0.0f;
     if (rotation_ != 0.0f) {
-        double r = static_cast<double>(rotation_) * 3.14159265358979323846 / 180.0;
+        double r = degreesToRadians(rotation_);
         cs = static_cast<float>(std::cos(r));
         sn = static_cast<float>(std::sin(r));
     }

@@ -8,7 +8,6 @@ namespace engine {
 
 namespace {
 const char* const kTag = "polygon";
-constexpr double kPi = 3.14159265358979323846;
 
 // Even-odd test; a point on an edge counts as inside.
 bool insidePolygon(const std::vector<Vec2>& pts, const Vec2& p) {

@@ -12,7 +12,6 @@ namespace engine {
 namespace {
 
 const char* const kTag = "timeline";
-constexpr double kPi = 3.14159265358979323846;
 
 // Splits "a/b/c"; empty segments are dropped.
 std::vector<std::string> splitPath(const std::string& path) {

@@ -120,21 +120,14 @@ bool Widget::init() {
     if (!Node::init()) return false;
     listener_ = TouchListener::create();
     listener_->setSwallowTouches(true);
-    listener_->onBegan = [this](Touch* t) { return onTouchBegan(t); };
-    listener_->onMoved = [this](Touch* t) { onTouchMoved(t); };
-    listener_->onEnded = [this](Touch* t) { onTouchEnded(t); };
-    listener_->onCancelled = [this](Touch* t) { onTouchCancelled(t); };
+    listener_->forwardTo(this);
     return true;
 }
 
 Widget::~Widget() {
     if (listener_) {
         if (listener_->isRegistered()) SceneRunner::instance().getEventDispatcher().removeListener(listener_.get());
-        // The dispatcher may still hold it for a touch in progress: it must not call us.
-        listener_->onBegan = nullptr;
-        listener_->onMoved = nullptr;
-        listener_->onEnded = nullptr;
-        listener_->onCancelled = nullptr;
+        listener_->clearHandlers();
     }
 }
 

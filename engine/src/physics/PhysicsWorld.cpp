@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 
 const char* const kTag = "physics";
-constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr double kDegreesPerRadian = 180.0 / kPi;
 
 // The centre of the node's content rectangle and the node's turn, both in world space.
 void worldPlacement(const Node* node, Vec2& centre, float& angle) {

@@ -211,14 +211,22 @@ namespace {
 enum class ReadResult { Missing, Failed, Ok };
 
 // One open per candidate: a miss costs a single failed open, a hit an open,
-// an fstat and one sized read.
+// an fstat and one sized read. Non-blocking, so that a FIFO or device in place of a data
+// file is refused instead of waiting for a writer forever.
 ReadResult readRegularFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ReadResult::Missing;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        if (!S_ISDIR(st.st_mode)) logError(kTag, "\"%s\" is not a regular file; not read", path.c_str());
         return ReadResult::Missing;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > FileLayer::kMaxFileBytes) {
+        ::close(fd);
+        logError(kTag, "\"%s\" is %lld bytes, above the %llu-byte limit; not read", path.c_str(),
+                 static_cast<long long>(st.st_size), static_cast<unsigned long long>(FileLayer::kMaxFileBytes));
+        return ReadResult::Failed;
     }
     out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;

@@ -57,6 +57,7 @@ const char* logLevelName(LogLevel level) {
         case LogLevel::Info: return "INFO";
         case LogLevel::Warn: return "WARN";
         case LogLevel::Error: return "ERROR";
+        case LogLevel::Off: return "OFF";
     }
     return "?";
 }

@@ -211,7 +211,8 @@ TEST_F(PhysicsTest, BodyIsInTheWorldWhileItsNodeIsInTheScene) {
     layer->addChild(peg);
     EXPECT_TRUE(dropLands());
 
-    // Replacing or dropping the body takes the old one out.
+    // Replacing or dropping the body takes the old one out (and releases it: keep it to look).
+    engine::RefPtr<PhysicsBody> keepOld(body);
     PhysicsBody* other = PhysicsBody::createBox(Size(300, 20), PhysicsMaterial(1, 1, 0));
     other->setDynamic(false);
     peg->setPhysicsBody(other);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TempDir.h"
 #include "engine/FileLayer.h"
@@ -91,6 +92,16 @@ TEST_F(FileLayerTest, ReadsEveryByte) {
     root.write("empty.dat", "");
     EXPECT_TRUE(files().exists("empty.dat"));
     EXPECT_EQ(files().readBytes("empty.dat"), "");
+}
+
+// A FIFO would block a plain open() until some writer came; a damaged install must not hang.
+TEST_F(FileLayerTest, AFifoInPlaceOfADataFileIsRefusedAtOnce) {
+    files().addSearchPath("gres");
+    ASSERT_EQ(::mkfifo((root.path() + "/gres/dat/table.json").c_str(), 0600), 0);
+    engine::LogCapture capture;
+    EXPECT_EQ(files().readBytes("gres/dat/table.json"), "");
+    EXPECT_EQ(files().readBytes("dat/table.json"), "");
+    EXPECT_TRUE(capture.contains("not a regular file"));
 }
 
 TEST_F(FileLayerTest, EncipheredFileReadsBackWithTheResourceKey) {
