@@ -26,6 +26,7 @@ public:
     static constexpr int kSingleDialogTag = 1003;
 
 protected:
+    friend class engine::CreateAccess;
     BoxBottom() = default;
 
 private:

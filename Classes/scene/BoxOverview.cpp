@@ -1,7 +1,6 @@
 // The chapter overview.
 #include "scene/BoxOverview.h"
 
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -29,15 +28,7 @@ bool everyStageStarred(const stChaptersInfo& chapter) {
 
 }  // namespace
 
-BoxOverview* BoxOverview::create() {
-    auto* box = new (std::nothrow) BoxOverview();
-    if (box != nullptr && box->init()) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
-}
+BoxOverview* BoxOverview::create() { return engine::createAutoreleased<BoxOverview>(); }
 
 bool BoxOverview::init() {
     if (!engine::Layer::init()) return false;

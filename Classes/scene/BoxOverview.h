@@ -22,6 +22,7 @@ public:
     int getLastOpenChapter() const { return lastOpen; }
 
 protected:
+    friend class engine::CreateAccess;
     BoxOverview() = default;
 
 private:

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -33,15 +32,7 @@ void BoxTop::resetCountdown() {
     _time_update = 0;
 }
 
-BoxTop* BoxTop::create() {
-    auto* bar = new (std::nothrow) BoxTop();
-    if (bar != nullptr && bar->init()) {
-        bar->autorelease();
-        return bar;
-    }
-    delete bar;
-    return nullptr;
-}
+BoxTop* BoxTop::create() { return engine::createAutoreleased<BoxTop>(); }
 
 BoxTop::~BoxTop() { engine::NotificationCenter::instance().removeAllObservers(this); }
 

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kTickKey = "BoxTop::update";
 
 protected:
+    friend class engine::CreateAccess;
     BoxTop() = default;
 
 private:

@@ -41,15 +41,7 @@ void bindButton(engine::Node* parent, const char* name, engine::Widget::ClickCal
 
 }  // namespace
 
-FormMenu* FormMenu::create() {
-    auto* menu = new FormMenu();
-    if (!menu->init()) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
-}
+FormMenu* FormMenu::create() { return engine::createAutoreleased<FormMenu>(); }
 
 FormMenu::~FormMenu() { engine::NotificationCenter::instance().removeObserver(this, kPayReport); }
 

@@ -36,9 +36,22 @@ public:
     bool isChanging() const { return changing_; }
 
 protected:
+    friend class engine::CreateAccess;
     FormStage();
 
 private:
+    // Adds the chapter's layout and finds its scroll view and "back"; null when it does not load.
+    engine::Node* loadMapLayout(int chapter);
+    // The top and bottom bars.
+    void addBars();
+    // Stars, modes and the clicks of the stages open so far.
+    void setUpStageButtons(int chapter);
+    void addArrowClouds();
+    // The arrows to the previous and next chapters, hidden at the ends.
+    void setUpArrows();
+    // The one-time compensation of an old save.
+    void offerCompensationOnce();
+    void bookStagesPassed();
     void openChapterMap();
 
     // Filled in by a later step.

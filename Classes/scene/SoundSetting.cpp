@@ -42,15 +42,7 @@ void bindButton(engine::Node* node, engine::Widget::ClickCallback onClick) {
 
 }  // namespace
 
-SoundSetting* SoundSetting::create(int type) {
-    auto* panel = new SoundSetting();
-    if (!panel->init(type)) {
-        delete panel;
-        return nullptr;
-    }
-    panel->autorelease();
-    return panel;
-}
+SoundSetting* SoundSetting::create(int type) { return engine::createAutoreleased<SoundSetting>(type); }
 
 bool SoundSetting::init(int type) {
     if (!engine::Layer::init()) return false;

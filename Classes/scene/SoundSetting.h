@@ -35,6 +35,7 @@ public:
     bool isLeaving() const { return leaving_; }
 
 protected:
+    friend class engine::CreateAccess;
     SoundSetting() = default;
 
 private:
