@@ -526,11 +526,26 @@ def check(layouts, gres):
         raise SystemExit("\n".join(faults))
 
 
-def main():
+def content_folder(description):
+    """The one argument every content generator takes: --content DIR (default: content/)."""
     here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap = argparse.ArgumentParser(description=description.split("\n")[0])
     ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
-    content = ap.parse_args().content
+    return ap.parse_args().content
+
+
+def write_layouts(content, layouts):
+    """Checks the layouts against what content/gres holds, then writes content/res/<name>.json."""
+    check(layouts, os.path.join(content, "gres"))
+    os.makedirs(os.path.join(content, "res"), exist_ok=True)
+    for name, d in sorted(layouts.items()):
+        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
+            f.write(fmt(d) + "\n")
+    print("wrote %d layouts" % len(layouts))
+
+
+def main():
+    content = content_folder(__doc__)
     with open(os.path.join(content, "gres", "dat", "bubble_config.dat"), encoding="utf-8") as f:
         kinds = json.load(f)
     if any(k["id_str"] == "h" for k in kinds):
@@ -541,14 +556,7 @@ def main():
     layouts.update({"bubble_bird_%d" % v: bird_layout(v) for v in (1, 2, 3)})
     layouts.update(role_layouts())
     layouts.update(effect_layouts())
-    check(layouts, os.path.join(content, "gres"))
-
-    os.makedirs(os.path.join(content, "res"), exist_ok=True)
-    for name, d in sorted(layouts.items()):
-        path = os.path.join(content, "res", name + ".json")
-        with open(path, "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(content, layouts)
 
 
 if __name__ == "__main__":

@@ -15,14 +15,13 @@ Screen geometry (720 x 1280 design points, origin bottom-left):
   dialogs        a full-screen "shade" panel under each dialog keeps taps off the map behind it;
                  "back" is full-screen and centred, so its node space is the screen's
 """
-import argparse
 import json
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bmtext, check, doc, fmt, node, pulse, sprite, track  # noqa: E402
+from make_level_layouts import bmtext, content_folder, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
 
 W, H = 720, 1280
 FIRST_STAGE = (360, 300)
@@ -249,10 +248,7 @@ def host(name, body, frame):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
-    content = ap.parse_args().content
+    content = content_folder(__doc__)
     with open(os.path.join(content, "gres", "dat", "chapter_config.dat"), encoding="utf-8") as f:
         chapters = json.load(f)
 
@@ -264,13 +260,7 @@ def main():
         "ani_kivra_momo_1": host("ani_kivra_momo_1", "momo_body", "kivra_happy.png"),
         "ani_kivra_nini_1": host("ani_kivra_nini_1", "nini_body", "kivra_idle.png"),
     })
-    check(layouts, os.path.join(content, "gres"))
-
-    os.makedirs(os.path.join(content, "res"), exist_ok=True)
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(content, layouts)
 
 
 if __name__ == "__main__":

@@ -13,12 +13,11 @@ Geometry (720 x 1280 design points, origin bottom-left):
   reward list    groups "itemReward1".."itemReward6": N icons in a row (two rows above four)
   item purchase  one of three item icons and words; balance and price under it
 """
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bmtext, check, doc, fmt, node, sprite, track  # noqa: E402
+from make_level_layouts import bmtext, content_folder, doc, node, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import button, dialog_back, opening, shade  # noqa: E402
 
 W, H = 720, 1280
@@ -153,20 +152,12 @@ def box_buy_item2():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
-    content = ap.parse_args().content
+    content = content_folder(__doc__)
     layouts = {
         "box_shop": box_shop(), "item_shop_normal": item_shop_normal(), "item_shop_pack": item_shop_pack(),
         "box_first_charge": box_first_charge(), "box_reward": box_reward(), "box_buy_item2": box_buy_item2(),
     }
-    check(layouts, os.path.join(content, "gres"))
-    os.makedirs(os.path.join(content, "res"), exist_ok=True)
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(content, layouts)
 
 
 if __name__ == "__main__":
