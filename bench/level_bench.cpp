@@ -7,15 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AutoPlayer.h"
-#include "JavaStandIn.h"
+#include "BenchEnv.h"
 #include "config/Config.h"
 #include "engine/Audio.h"
-#include "engine/Clock.h"
 #include "engine/FileLayer.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
@@ -23,8 +21,6 @@
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "engine/SceneRunner.h"
-#include "engine/Settings.h"
-#include "engine/SpriteFrame.h"
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
 #include "game/LogicBubble.h"
@@ -44,52 +40,8 @@ constexpr int kFallWindow = 16;
 engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
 
 // The process-wide game set-up the level scenes need, made once.
-struct Env {
-    JavaStandIn standIn;
-    std::string dataDir;
-
-    Env() {
-        const char* content = std::getenv("BUBBLE_CONTENT");
-        engine::FileLayer::instance().setRoot(content != nullptr && *content != '\0' ? content : BUBBLE_CONTENT_DIR);
-        engine::FileLayer::instance().addSearchPath("gres");
-        // The stored settings under $TMPDIR (default /tmp): their disk writes are part of
-        // the frames that burst a group.
-        std::string pattern = (std::filesystem::temp_directory_path() / "bubble-level-bench-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        const char* dir = mkdtemp(buf.data());
-        dataDir = dir != nullptr ? dir : "";
-        engine::Settings::instance().open(dataDir.empty() ? "/tmp" : dataDir);
-        engine::Clock::setFixed(19700LL * 86400 + 1234);
-        engine::Random::seed(11);
-        standIn.install();
-        Config::_saveKey = "bench-profile-ky";
-        // The sheets the loading scene registers.
-        static const char* const sheets[] = {
-            "gres/font/shangchengziti_0", "gres/img/ani_bird",  "gres/img/ani_cloud",    "gres/img/ani_common",
-            "gres/img/ani_map",           "gres/img/ani_kivra", "gres/img/bt_common",    "gres/img/bt_pause",
-            "gres/img/bt_polt",           "gres/img/bt_review", "gres/img/bt_start",     "gres/img/bt_start_tips",
-            "gres/img/dialog",            "gres/img/common",    "gres/img/effect",       "gres/img/evaluate",
-            "gres/img/friend",            "gres/img/menu",      "gres/img/package",      "gres/img/role",
-            "gres/img/shop",              "gres/img/sign_task", "gres/img/stage"};
-        for (const char* sheet : sheets) engine::SpriteFrameCache::instance().addSheet(std::string(sheet) + ".plist");
-        Config::initLoading();
-        Config::_isNewbie = false;
-        Config::_isPlaySound = true;
-        Config::_checkItem.clear();
-    }
-    ~Env() {
-        runner().reset();
-        engine::AutoreleasePool::drain();
-        standIn.uninstall();
-        engine::Settings::instance().close();
-        std::error_code ec;
-        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
-    }
-};
-
-Env& env() {
-    static Env e;
+bench::GameEnv& env() {
+    static bench::GameEnv e("level-bench");
     return e;
 }
 

@@ -153,7 +153,8 @@ def form_main():
     skill_x = (60, 170, 550, 660)
     skills = []
     for d, x in enumerate(skill_x):
-        kids = [button("skill", "main_skill_frame.png", [80, 80], tag=d, anchor=[0, 0], position=[0, 0])]
+        # Centred on its frame: the tutorial's hole goes to the button's position.
+        kids = [button("skill", "main_skill_frame.png", [80, 80], tag=d, position=[40, 40])]
         if d == 0:
             kids[0]["children"] = [sprite("skill_icon", "main_skill_role.png", position=[40, 40])]
         else:
@@ -534,7 +535,7 @@ def content_folder(description):
     return ap.parse_args().content
 
 
-def write_layouts(content, layouts):
+def write_layouts(layouts, content):
     """Checks the layouts against what content/gres holds, then writes content/res/<name>.json."""
     check(layouts, os.path.join(content, "gres"))
     os.makedirs(os.path.join(content, "res"), exist_ok=True)
@@ -556,7 +557,7 @@ def main():
     layouts.update({"bubble_bird_%d" % v: bird_layout(v) for v in (1, 2, 3)})
     layouts.update(role_layouts())
     layouts.update(effect_layouts())
-    write_layouts(content, layouts)
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

@@ -260,7 +260,7 @@ def main():
         "ani_kivra_momo_1": host("ani_kivra_momo_1", "momo_body", "kivra_happy.png"),
         "ani_kivra_nini_1": host("ani_kivra_nini_1", "nini_body", "kivra_idle.png"),
     })
-    write_layouts(content, layouts)
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

@@ -51,10 +51,28 @@ GREEN = (0, 255, 0, 255)
 BLUE = (0, 0, 255, 128)
 WHITE = (255, 255, 255, 255)
 
+def face(skin, hair):
+    """A friend's picture for the desktop: a face on a light ground, 96 x 96."""
+    def pixel(x, y):
+        dx, dy = x - 48, y - 52
+        if dx * dx + dy * dy <= 34 * 34:
+            if y < 30:
+                return hair
+            if (x - 36) ** 2 + (y - 46) ** 2 <= 16 or (x - 60) ** 2 + (y - 46) ** 2 <= 16:
+                return BLACK
+            return skin
+        return (235, 240, 250, 255)
+    return pixel
+
+
 # path below the content folder -> (width, height, pixel function)
 CONTENT_PICTURES = {
     # Fallback picture of every missing sprite frame.
     "gres/error.png": (32, 32, checker(8, MAGENTA, BLACK)),
+    # Friends' pictures, reached as file:// addresses by the desktop host's stand-in friends.
+    **{"gres/pic/avatar_%d.png" % (i + 1): (96, 96, face(skin, hair)) for i, (skin, hair) in enumerate((
+        ((250, 210, 170, 255), (90, 50, 20, 255)), ((200, 150, 110, 255), (20, 20, 20, 255)),
+        ((255, 225, 200, 255), (230, 180, 60, 255)), ((150, 100, 70, 255), (60, 30, 10, 255))))},
 }
 
 # path below the tests folder -> (width, height, pixel function)

@@ -276,7 +276,24 @@ sheet("img/sign_task",
 
 sheet("img/friend",
       ("friend_rewardbox_off.png", 80, 80, "panel", (140, 140, 140)),
-      ("friend_rewardbox_on.png", 80, 80, "panel", (250, 200, 60)))
+      ("friend_rewardbox_on.png", 80, 80, "panel", (250, 200, 60)),
+      # The invitation dialog's rows: row back, picture place, invite button.
+      ("friend_cell.png", 60, 60, "panel", (90, 130, 200)),
+      ("friend_head.png", 96, 96, "disc", (200, 200, 210)),
+      ("friend_invite.png", 80, 36, "panel", (80, 180, 80)))
+
+# The timed match's entry dialog: tier arrows, collect buttons, the collected mark, panels.
+sheet("img/bt_polt",
+      ("week_arrow_left.png", 48, 72, "panel", (250, 220, 120)),
+      ("week_arrow_right.png", 48, 72, "panel", (250, 220, 120)),
+      ("week_receive.png", 120, 64, "panel", (250, 150, 40)),
+      ("week_done.png", 44, 44, "disc", (80, 200, 80)),
+      ("week_panel.png", 72, 72, "shade", (60, 40, 90)))
+
+# The tutorial overlay: the pointing hand and the message bubble (its text area is 150 x 220).
+sheet("img/ani_common",
+      ("newbie_hand.png", 56, 72, "panel", (255, 224, 190)),
+      ("newbie_mess.png", 180, 240, "panel", (255, 250, 230)))
 
 # Font page: glyph cells of shangchengziti.fnt.
 FONT_CHARS = " 0123456789/+X:SD%-*.$ABCEFGHIJKLMNOPQRTUVWYZabcdefghijklmnopqrstuvwxyz"

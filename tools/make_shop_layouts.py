@@ -157,7 +157,7 @@ def main():
         "box_shop": box_shop(), "item_shop_normal": item_shop_normal(), "item_shop_pack": item_shop_pack(),
         "box_first_charge": box_first_charge(), "box_reward": box_reward(), "box_buy_item2": box_buy_item2(),
     }
-    write_layouts(content, layouts)
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

@@ -213,4 +213,10 @@ public:
     static void onSdkPayCB(int status, int payIndex);
     static void onSDKAdCB(int code);
     static void onSDKInfoCB(int type, const std::string& data);
+    // True once for each rewarded video asked for with showSDKAd(kActVideo): the
+    // watched report (108) that answers it. A 108 nobody asked for pays nothing.
+    static bool takeWatchedVideo();
+
+private:
+    static bool _videoPending;
 };

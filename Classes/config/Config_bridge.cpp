@@ -23,8 +23,17 @@ void Config::showSDKPay(int price, int payIndex) {
     engine::JavaCall::callStaticVoid(kBridgeClass, "showSDKPay", "(II)V", {price, payIndex});
 }
 
+bool Config::_videoPending = false;
+
 void Config::showSDKAd(int code) {
+    if (code == kActVideo) _videoPending = true;
     engine::JavaCall::callStaticVoid(kBridgeClass, "showSDKAd", "(I)V", {code});
+}
+
+bool Config::takeWatchedVideo() {
+    const bool pending = _videoPending;
+    _videoPending = false;
+    return pending;
 }
 
 std::string Config::getSDKMess(int key) {

@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/FileLayer.h"
 #include "engine/Node.h"
+#include "store/PaySettlement.h"
 #include "engine/Settings.h"
 #include "model/User.h"
 
@@ -764,6 +765,8 @@ void Config::initLoading() {
     _saveNo = settings.getInt("saveNo", 0);
 
     loadTables();
+    // Real-money payments settle for the whole process, whichever dialog is open.
+    PaySettlement::install();
 
     User* user = getUser();
     if (user == nullptr) {
@@ -799,6 +802,7 @@ void Config::resetForTests() {
     _isPlaySound = true;
     _isNewbie = true;
     _isLoginFb = false;
+    _videoPending = false;
     _drop_num = 0;
     _weekend = 0;
     _saveNo = 0;

@@ -1,5 +1,5 @@
 // The level-play scene, the layer's creation in its fixed order, the static bodies of the
-// play field, and the entry points of the power-ups, pause, adverts and tutorial.
+// play field.
 #include "game/NewGameLayer.h"
 
 #include <cmath>
@@ -267,19 +267,6 @@ void NewGameLayer::startIntro() {
     }));
 }
 
-void NewGameLayer::prepareTutorialTarget() {
-    // The tutorial's touch target; off outside the tutorial.
-    if (auto* target = dynamic_cast<engine::Widget*>(findUi("newbie_node"))) {
-        if (Config::_isNewbie) {
-            Vec2 position = target->getPosition();
-            target->addClickListener([this, position](engine::Ref* s) { onItem0Click(s, position); });
-        } else {
-            target->setTouchEnabled(false);
-            target->setEnabled(false);
-        }
-    }
-}
-
 void NewGameLayer::playLevelMusic(eGameType type) {
     if (!Config::_isPlaySound) return;
     engine::Audio::instance().playMusic(type == kGameTime ? "audio/Kivra2_weck_bg.mp3" : "audio/Kivra2_storymode_bg.mp3",
@@ -332,21 +319,4 @@ void NewGameLayer::initPhysics() {
             fix(jar, engine::PhysicsBody::createBox(jar->getContentSize(), material), kPartJars);
         }
     }
-}
-
-// ---- power-ups, pause, adverts, tutorial: not built yet -------------------------------
-
-void NewGameLayer::onSkillClick(engine::Ref* /*sender*/) {}
-void NewGameLayer::updateItemInfo(engine::Ref* /*object*/) {}
-void NewGameLayer::onChangeBtnClick(engine::Ref* /*sender*/) {}
-void NewGameLayer::onPauseBtnClick(engine::Ref* /*sender*/) {}
-void NewGameLayer::pauseNotice(engine::Ref* /*object*/) {}
-void NewGameLayer::showVideoAd(engine::Ref* /*sender*/) {}
-void NewGameLayer::isAdReady(engine::Ref* /*object*/) {}
-void NewGameLayer::changeNewbieStep(int /*step*/) {}
-void NewGameLayer::onItem0Click(engine::Ref* /*sender*/, const Vec2& /*position*/) {}
-
-void NewGameLayer::touchTips(engine::Ref* /*object*/) {
-    // Without the tutorial the start tip leads straight to play.
-    changeState(kStateReady);
 }

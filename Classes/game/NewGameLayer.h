@@ -200,28 +200,27 @@ public:
     void openFailDialog();
     void openReviveDialog();
 
-    // ---- power-ups, items, swap, pause, adverts (not built yet: each does nothing) ----
-    // A power-up button "skill_frame_N/skill" was tapped.
+    // ---- power-ups, items, swap, pause, adverts (NewGameLayer_items.cpp) -------------
+    // The four power buttons; the button's tag tells the power (0 role, 1 "light",
+    // 2 "colour", 3 "energy").
     void onSkillClick(engine::Ref* sender);
-    // "UpdateItemInfo": the item counts changed.
+    // "UpdateItemInfo": the item counts again.
     void updateItemInfo(engine::Ref* object);
-    // The swap button "change_btn" was tapped.
     void onChangeBtnClick(engine::Ref* sender);
-    // A pause button "top/pause_btn" or "time_back/pause_btn" was tapped.
     void onPauseBtnClick(engine::Ref* sender);
-    // "CancelPause": the pause dialog closed.
+    // "CancelPause": play goes on.
     void pauseNotice(engine::Ref* object);
-    // The advert button "btn_ad" was tapped.
     void showVideoAd(engine::Ref* sender);
-    // "E_SDK_AD_CB": an advert's result.
+    // "E_SDK_AD_CB" with the boxed advert result.
     void isAdReady(engine::Ref* object);
 
-    // ---- tutorial (its steps are not built yet) ---------------------------------------
-    // The start tip ended: the level becomes ready.
+    // ---- tutorial (NewGameLayer_tutorial.cpp) ------------------------------------------
+    // The start tip ended: the level becomes ready; in the tutorial it plays at once and
+    // the guided steps begin.
     void touchTips(engine::Ref* object);
-    // Moves the tutorial to a step; does nothing yet.
+    // Enters a tutorial step (2..11 guided, 12 the end).
     void changeNewbieStep(int step);
-    // The tutorial's touch target "newbie_node" was tapped; does nothing yet.
+    // The tutorial's tap target: shoots at the step's angle and moves on.
     void onItem0Click(engine::Ref* sender, const engine::Vec2& position);
 
 protected:
@@ -229,6 +228,17 @@ protected:
     NewGameLayer();
 
 private:
+    void useRolePower();
+    // The launcher's current bubble is the role power's.
+    bool powerBubbleLoaded() const;
+    void useItemPower(int tag);
+    // Opens the item purchase box of the kind over the level; false when none opened.
+    bool openItemPurchase(int kind);
+    void endSwapPose();
+    void openPausePanel();
+    void openAdReward();
+    void endTutorial();
+
     // ---- creation steps, in the order init runs them (NewGameLayer.cpp) ---------------
     // False (logged) when the base table gives no bubble radius or column count.
     bool gridIsPlayable(int level) const;
@@ -251,7 +261,8 @@ private:
     void readLevelRecords(int chapter, int level);
     // The frame step, the first state, and the intro a second later.
     void startIntro();
-    // The tutorial's touch target: live in the tutorial, off outside it.
+    // The tutorial's overlay and touch target while the tutorial runs (in
+    // NewGameLayer_tutorial.cpp); outside it the target takes no touches.
     void prepareTutorialTarget();
     void playLevelMusic(eGameType type);
 

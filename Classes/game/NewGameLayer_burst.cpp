@@ -390,6 +390,9 @@ void NewGameLayer::checkInRect() {
     const RefVector<Node> children = boardNode->getChildren();
     for (Node* child : children) {
         if (isFixedBoardChild(child)) continue;
+        // The pop-ups' parent moves down with every row a timed match inserts; the layer
+        // keeps using it, so it stays wherever it ends up.
+        if (child == efNode) continue;
         if (!screen.containsPoint(boardNode->convertToWorldSpace(child->getPosition()))) child->removeFromParent();
     }
 }

@@ -11,8 +11,16 @@
 #include "engine/Settings.h"
 #include "model/User.h"
 #include "scene/BoxOverview.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxFaceBookInvite.h"
+#include "store/BoxShop.h"
+#include "store/BoxFirstCharge.h"
+#include "store/BoxEnhance.h"
+#include "store/BoxSign.h"
+#include "store/BoxTask.h"
+#include "store/BoxFb.h"
 
 using engine::Node;
 
@@ -129,18 +137,34 @@ void BoxBottom::checkTask(engine::Ref*) {
 
 // ---- dialogs of later steps ---------------------------------------------------------
 
-void BoxBottom::openSkills() { engine::logInfo(kTag, "skills: not available yet"); }
+void BoxBottom::openSkills() {
+    if (BoxEnhance* skills = BoxEnhance::create()) addChild(skills);
+}
 
-void BoxBottom::openTasks() { engine::logInfo(kTag, "tasks: not available yet"); }
+void BoxBottom::openTasks() {
+    if (BoxTask* tasks = BoxTask::create(BoxTask::kDailyTab)) addChild(tasks);
+}
 
-void BoxBottom::openInvite() { engine::logInfo(kTag, "friend invitation: not available yet"); }
+void BoxBottom::openInvite() {
+    if (BoxFaceBookInvite* invite = BoxFaceBookInvite::create()) addChild(invite, kDialogZ, kSingleDialogTag);
+}
 
-void BoxBottom::openShop() { engine::logInfo(kTag, "shop: not available yet"); }
+void BoxBottom::openShop() {
+    if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) addChild(shop);
+}
 
-void BoxBottom::openSocialPages() { engine::logInfo(kTag, "social pages: not available yet"); }
+void BoxBottom::openSocialPages() {
+    if (BoxFb* box = BoxFb::create()) addChild(box);
+}
 
-void BoxBottom::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
+void BoxBottom::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
 
-void BoxBottom::openTimedMatch() { engine::logInfo(kTag, "timed match: not available yet"); }
+void BoxBottom::openTimedMatch() {
+    if (BoxTimeStage* entry = BoxTimeStage::create()) addChild(entry);
+}
 
-void BoxBottom::openSignIn() { engine::logInfo(kTag, "sign-in: not available yet"); }
+void BoxBottom::openSignIn() {
+    if (BoxSign* sign = BoxSign::create()) addChild(sign, kDialogZ, kSingleDialogTag);
+}

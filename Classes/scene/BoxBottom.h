@@ -24,27 +24,24 @@ public:
 
     // Tag of the single dialog of its kind on the bar (invitation, sign-in).
     static constexpr int kSingleDialogTag = 1003;
+    // Z-order of the dialogs the bar opens.
+    static constexpr int kDialogZ = 100;
 
 protected:
     friend class engine::CreateAccess;
     BoxBottom() = default;
 
 private:
-    // Filled in by a later step.
     void openSkills();
-    // Filled in by a later step.
     void openTasks();
     // Filled in by a later step.
     void openInvite();
     // Filled in by a later step.
     void openShop();
-    // Filled in by a later step.
     void openSocialPages();
     // Filled in by a later step.
     void openFirstChargePack();
-    // Filled in by a later step.
     void openTimedMatch();
-    // Filled in by a later step.
     void openSignIn();
 
     engine::Node* back = nullptr;

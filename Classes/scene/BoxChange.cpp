@@ -56,7 +56,7 @@ void BoxChange::closeOver(engine::Node* starter, float delay, std::function<void
     BoxChange* mask = create();
     if (mask != nullptr) {
         mask->changeOut();
-        starter->addChild(mask);
+        starter->addChild(mask, kMaskZOrder);
     }
     starter->runAction(engine::Sequence::create(
         {engine::DelayTime::create(delay), engine::CallFunc::create(std::move(then))}));
@@ -65,7 +65,7 @@ void BoxChange::closeOver(engine::Node* starter, float delay, std::function<void
 void BoxChange::openScene(engine::Scene* scene) {
     if (scene == nullptr) return;
     if (BoxChange* mask = create()) {
-        scene->addChild(mask);
+        scene->addChild(mask, kMaskZOrder);
         mask->changeIn();
     }
     engine::SceneRunner::instance().replace(scene);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 
 #include "engine/Fwd.h"
 #include "engine/Scene.h"
@@ -17,6 +18,9 @@ public:
     // The win and fail dialogs' continue buttons.
     static constexpr float kDialogSceneDelay = 0.5f;
     static constexpr float kOpenScale = 3.0f;
+    // The mask's z-order in the node it covers: above every other child, so the screen is
+    // wholly black while it is closed, whatever z the screen's own children use.
+    static constexpr int kMaskZOrder = std::numeric_limits<int>::max();
 
     static BoxChange* create();
     bool init() override;
@@ -31,11 +35,11 @@ public:
     engine::ClippingNode* getClipper() const { return clipper; }
     engine::Sprite* getStencil() const { return stencil; }
 
-    // The first half of a masked change of scene: a closing mask as the starter's last
-    // child, then `then` after `delay` seconds (run by the starter).
+    // The first half of a masked change of scene: a closing mask above the starter's
+    // other children, then `then` after `delay` seconds (run by the starter).
     static void closeOver(engine::Node* starter, float delay, std::function<void()> then);
-    // The second half: an opening mask as the new scene's last child, then the plain
-    // replacement of the running scene.
+    // The second half: an opening mask above the new scene's other children, then the
+    // plain replacement of the running scene.
     static void openScene(engine::Scene* scene);
 
 protected:

@@ -8,6 +8,7 @@
 #include "engine/NotificationCenter.h"
 #include "model/User.h"
 #include "scene/MapUi.h"
+#include "store/BoxShop.h"
 
 namespace {
 
@@ -66,4 +67,8 @@ void BoxRevive::showVideoAd(engine::Ref*) { Config::showSDKAd(kActVideo); }
 
 // ---- dialogs of later steps ---------------------------------------------------------
 
-void BoxRevive::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+void BoxRevive::openShop(int tab) {
+    // On the level-play layer, beside this offer, which stays open.
+    Node* layer = getParent() != nullptr ? getParent() : this;
+    if (BoxShop* shop = BoxShop::create(tab)) layer->addChild(shop);
+}

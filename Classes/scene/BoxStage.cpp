@@ -16,7 +16,10 @@
 #include "model/User.h"
 #include "scene/BoxAni.h"
 #include "scene/BoxChange.h"
+#include "scene/BoxNewbie.h"
 #include "scene/MapUi.h"
+#include "store/BoxShop.h"
+#include "scene/StartItemSlots.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -32,6 +35,7 @@ constexpr int kNiniZ = 2;  // over the layout
 constexpr int kOpenEnd = 50;
 constexpr int kCloseStart = 100;
 constexpr int kCloseEnd = 130;
+constexpr int kShopZ = 3;
 // Story starts counted per day; the third one gives the day's tickets.
 constexpr int kTicketStart = 3;
 constexpr int kDailyTickets = 2;
@@ -52,19 +56,7 @@ int BoxStage::getItemPrice(const std::string& itemId) {
     return it == itemGoods().end() ? 0 : Config::getGoods(it->second).payPrice;
 }
 
-int BoxStage::selectionCost(int& consumeF) {
-    User* user = Config::getUser();
-    consumeF = 0;
-    int cost = 0;
-    for (const stItemInfo& item : Config::_checkItem) {
-        if (item.idStr == "f" && user->getItemNum("f") >= 1) {
-            ++consumeF;
-        } else {
-            cost += getItemPrice(item.idStr);
-        }
-    }
-    return cost;
-}
+int BoxStage::selectionCost(int& consumeF) { return startitems::selectionCost(getItemPrice, consumeF); }
 
 bool BoxStage::init(int chapterId, int stage) {
     if (!engine::Layer::init()) return false;
@@ -95,7 +87,14 @@ bool BoxStage::init(int chapterId, int stage) {
     setLevelInfo(stage);
     updateView();
 
-    if (Config::_isNewbie) changeNewbie(0);
+    if (Config::_isNewbie) {
+        newbie = BoxNewbie::create();
+        if (newbie != nullptr) {
+            addChild(newbie, 5);
+            newbie->setVisible(true);
+        }
+        changeNewbie(0);
+    }
     return true;
 }
 
@@ -121,53 +120,17 @@ void BoxStage::updateView() {
                          levelInfo.winType, startItems.items.size());
     }
 
+    // Items other than "f" are charged even when owned, so their price shows.
     for (int slot = 0; slot < kSlots && slot < static_cast<int>(startItems.items.size()); ++slot) {
         const std::string& id = startItems.items[static_cast<std::size_t>(slot)].item.idStr;
-        const stItemInfo item = Config::getItem(id);
-        Node* button = mapui::child(back, mapui::format("btn_%d", slot));
-        if (auto* b = dynamic_cast<engine::Button*>(button)) b->loadTextureNormal("gres/img/santu/" + item.iconStr);
-
-        const int owned = user->getItemNum(id);
-        if (id == "f" && owned > 0) {
-            Node* count = mapui::child(button, "count");
-            mapui::setVisible(count, true);
-            mapui::setText(count, mapui::format("X%d", owned));
-        } else {
-            // Items other than "f" are charged even when owned, so their price shows.
-            mapui::setVisible(mapui::child(button, "coin"), true);
-            Node* cost = mapui::child(button, "cost");
-            mapui::setVisible(cost, true);
-            mapui::setText(cost, std::to_string(getItemPrice(id)));
-        }
+        startitems::showSlot(back, slot, id, getItemPrice(id));
     }
 }
 
 void BoxStage::onItemClick(engine::Ref*, int slot) {
     if (slot < 0 || slot >= static_cast<int>(startItems.items.size()) || slot >= kSlots) return;
     mapui::playClick();
-    const std::string id = startItems.items[static_cast<std::size_t>(slot)].item.idStr;
-    const stItemInfo item = Config::getItem(id);
-    Node* back = getBack();
-    mapui::setFrame(mapui::child(back, "tips"), item.desStr);
-
-    Node* button = mapui::child(back, mapui::format("btn_%d", slot));
-    Node* check = mapui::child(button, "check");
-    const bool ticked = check != nullptr && !check->isVisible();
-    mapui::setVisible(check, ticked);
-
-    const int owned = Config::getUser()->getItemNum(id);
-    Node* frame = mapui::child(back, mapui::format("frame_%d", slot));
-    if (ticked) {
-        mapui::setFrame(frame, "bt_start_icon_2.png");
-        Config::_checkItem.push_back(item);
-        if (id == "f" && owned > 0) mapui::setText(mapui::child(button, "count"), mapui::format("X%d", owned - 1));
-    } else {
-        mapui::setFrame(frame, "bt_start_icon_1.png");
-        if (id == "f" && owned > 0) mapui::setText(mapui::child(button, "count"), mapui::format("X%d", owned));
-        auto found = std::find_if(Config::_checkItem.begin(), Config::_checkItem.end(),
-                                  [&id](const stItemInfo& i) { return i.idStr == id; });
-        if (found != Config::_checkItem.end()) Config::_checkItem.erase(found);
-    }
+    startitems::toggleSlot(getBack(), slot, startItems.items[static_cast<std::size_t>(slot)].item.idStr);
     if (Config::_isNewbie) changeNewbie(1);
 }
 
@@ -270,6 +233,24 @@ void BoxStage::isAdReady(engine::Ref* object) { showVideoButtonFor(object); }
 
 // ---- parts of later steps ----------------------------------------------------------
 
-void BoxStage::changeNewbie(int step) { engine::logInfo(kTag, "tutorial step %d: not available yet", step); }
+void BoxStage::changeNewbie(int step) {
+    if (newbie == nullptr) return;
+    // Step 0 points at the middle item slot, step 1 at the start button.
+    struct Hole {
+        Vec2 centre;
+        Vec2 mess;
+    };
+    static const Hole kHoles[] = {{Vec2(360.0f, 570.0f), Vec2(390.0f, 610.0f)},
+                                  {Vec2(360.0f, 270.0f), Vec2(400.0f, 300.0f)}};
+    if (step < 0 || step > 1) return;
+    const Hole& hole = kHoles[step];
+    if (step == 1) newbie->clear();
+    newbie->addTouchNode(hole.centre, 100.0f, hole.mess, false);
+    newbie->updateView();
+    newbie->setMess(Config::getNewbie(step).messStr, hole.mess);
+    newbie->show(1);
+}
 
-void BoxStage::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+void BoxStage::openShop(int tab) {
+    if (BoxShop* shop = BoxShop::create(tab)) addChild(shop, kShopZ);
+}

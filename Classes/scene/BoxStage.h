@@ -9,6 +9,8 @@
 #include "engine/Fwd.h"
 #include "scene/DialogLayer.h"
 
+class BoxNewbie;
+
 class BoxStage : public DialogLayer {
 public:
     // Stamina one story start takes.
@@ -28,7 +30,7 @@ public:
     void showVideoAd(engine::Ref* sender);
     // "E_SDK_AD_CB" with the boxed advert result.
     void isAdReady(engine::Ref* object);
-    // Filled in by a later step.
+    // Tutorial steps 0 (pick an item) and 1 (start) on the overlay.
     void changeNewbie(int step);
 
     // The coin price of a pre-level item: its goods' pay price, 0 for an id without goods.
@@ -63,6 +65,6 @@ private:
     int chapter = 0;
     int stageId = 0;
     // The tutorial overlay, while the tutorial runs.
-    engine::Node* newbie = nullptr;
+    BoxNewbie* newbie = nullptr;
     int refused_ = 0;
 };

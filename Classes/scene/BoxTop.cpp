@@ -13,6 +13,7 @@
 #include "engine/Settings.h"
 #include "model/User.h"
 #include "scene/MapUi.h"
+#include "store/BoxShop.h"
 
 using engine::Node;
 
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kTag = "BoxTop";
 // Gaps up to this many seconds (a plain change of screen) are not credited.
 constexpr int64_t kIgnoredGap = 10;
+constexpr int kShopZ = 3;
 
 }  // namespace
 
@@ -114,4 +116,8 @@ void BoxTop::update(float) {
 
 // ---- dialogs of later steps ---------------------------------------------------------
 
-void BoxTop::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+void BoxTop::openShop(int tab) {
+    // Over the whole map, not under the bar.
+    Node* map = getParent() != nullptr ? getParent() : this;
+    if (BoxShop* shop = BoxShop::create(tab)) map->addChild(shop, kShopZ);
+}

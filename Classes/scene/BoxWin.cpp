@@ -17,6 +17,7 @@
 #include "engine/Timeline.h"
 #include "model/User.h"
 #include "scene/BoxChange.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/FormStage.h"
 #include "scene/MapUi.h"
 
@@ -278,6 +279,8 @@ void BoxWin::showVideoAd(engine::Ref*) {
     Config::showSDKAd(kActVideo);
 }
 
-// ---- dialogs of later steps ---------------------------------------------------------
+// ---- dialogs opened over the map ------------------------------------------------------
 
-void BoxWin::openTimedMatch(FormStage*) { engine::logInfo(kTag, "timed match: not available yet"); }
+void BoxWin::openTimedMatch(FormStage* map) {
+    if (BoxTimeStage* entry = BoxTimeStage::create()) map->addChild(entry);
+}

@@ -53,7 +53,7 @@ private:
     void playWinSounds();
     // The timed match's week score and best score; no coins or stamina shown.
     void bookTimedMatch(int score);
-    // Filled in by a later step.
+    // The timed-match entry over the map, after a timed match.
     void openTimedMatch(FormStage* map);
 
     int coinsEarned = 0;

@@ -46,6 +46,15 @@ void DialogLayer::playOpening(int openEnd, int loopStart, int loopEnd) {
     timeline_ = mapui::playOpening(root_, file_, openEnd, loopStart, loopEnd);
 }
 
+void DialogLayer::playAnimation(const std::string& name, bool loop) {
+    if (timeline_ == nullptr) {
+        timeline_ = engine::LayoutLoader::createTimeline(file_);
+        if (timeline_ == nullptr || root_ == nullptr) return;
+        root_->runAction(timeline_);
+    }
+    timeline_->play(name, loop);
+}
+
 void DialogLayer::close(int start, int end, std::function<void()> beforeRemove) {
     if (closing_) return;
     closing_ = true;

@@ -47,6 +47,8 @@ protected:
     void bindButton(engine::Node* parent, const std::string& name, Handler onClick);
     // Frames 0..openEnd once, then loopStart..loopEnd looping when a loop is given.
     void playOpening(int openEnd, int loopStart = -1, int loopEnd = -1);
+    // A named animation of the layout's timeline (run on the root at the first call).
+    void playAnimation(const std::string& name, bool loop = false);
     // A host character: enters with frames 0-50, then idles in a loop of 100-450.
     BoxAni* addCharacter(engine::Node* parent, const std::string& file, const engine::Vec2& at, float scale = 1.0f,
                          int z = 0);

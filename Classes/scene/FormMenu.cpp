@@ -12,6 +12,7 @@
 #include "engine/Widget.h"
 #include "model/User.h"
 #include "scene/BoxChange.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/ComicScene.h"
 #include "scene/FormStage.h"
 #include "scene/MapUi.h"
@@ -114,5 +115,4 @@ void FormMenu::enterGame() {
     engine::SceneRunner::instance().replace(ComicScene::createScene());
 }
 
-// The timed match's day and week change comes with the timed-match entry.
-void FormMenu::updateDayInfo() { engine::logInfo(kTag, "day and week bookkeeping: not available yet"); }
+void FormMenu::updateDayInfo() { BoxTimeStage::updateDayInfo(); }

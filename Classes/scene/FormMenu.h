@@ -36,8 +36,7 @@ protected:
     FormMenu() = default;
 
 private:
-    // The timed match's day and week bookkeeping belongs here; it comes with the timed
-    // match and does nothing until then.
+    // The timed match's day and week bookkeeping, before the game is entered.
     void updateDayInfo();
     void beginStart();
 

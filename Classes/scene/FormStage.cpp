@@ -17,9 +17,15 @@
 #include "model/User.h"
 #include "scene/BoxBottom.h"
 #include "scene/BoxChange.h"
+#include "scene/BoxNewbie.h"
 #include "scene/BoxStage.h"
 #include "scene/BoxTop.h"
 #include "scene/MapUi.h"
+#include "store/BoxFirstCharge.h"
+#include "store/Box5Star.h"
+#include "store/BoxAd.h"
+#include "store/BoxMakeUp.h"
+#include "store/BoxPresent.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -31,6 +37,7 @@ constexpr int kFirstChapter = 1;
 constexpr int kLastChapter = 6;
 constexpr int kTutorialTag = 1011;
 constexpr const char* kCloudLayout = "res/ef_ani_cloud.csb";
+constexpr int kAdRewardZ = 10;
 
 std::string stageLayout(int chapter) { return mapui::format("res/item_stage_%d.csb", chapter); }
 
@@ -272,16 +279,40 @@ void FormStage::isAdReady(engine::Ref* object) {
 
 // ---- dialogs of later steps ---------------------------------------------------------
 
-void FormStage::openGiftBox() { engine::logInfo(kTag, "gift box: not available yet"); }
-
-void FormStage::openRatingPrompt() { engine::logInfo(kTag, "rating prompt: not available yet"); }
-
-void FormStage::openFirstChargePack() { engine::logInfo(kTag, "first-purchase pack: not available yet"); }
-
-void FormStage::openCompensation(int score, int coins) {
-    engine::logInfo(kTag, "compensation (%d, %d): not available yet", score, coins);
+void FormStage::openGiftBox() {
+    if (BoxPresent* box = BoxPresent::create()) addChild(box);
 }
 
-void FormStage::openAdReward() { engine::logInfo(kTag, "advert reward: not available yet"); }
+void FormStage::openRatingPrompt() {
+    if (Box5Star* box = Box5Star::create()) addChild(box);
+}
 
-void FormStage::showTutorial() { engine::logInfo(kTag, "tutorial overlay: not available yet"); }
+void FormStage::openFirstChargePack() {
+    if (BoxFirstCharge* pack = BoxFirstCharge::create()) addChild(pack);
+}
+
+void FormStage::openCompensation(int score, int coins) {
+    if (BoxMakeUp* box = BoxMakeUp::create(score, coins)) addChild(box);
+}
+
+void FormStage::openAdReward() { BoxAd::openForWatchedVideo(this, kAdRewardZ); }
+
+void FormStage::showTutorial() {
+    BoxNewbie* overlay = BoxNewbie::create();
+    if (overlay == nullptr) return;
+    addChild(overlay, 5, kTutorialTag);
+    overlay->setVisible(true);
+    overlay->clear();
+    Node* first = stageButton(1);
+    Vec2 hole;
+    if (first != nullptr && first->getParent() != nullptr) {
+        hole = first->getParent()->convertToWorldSpace(first->getPosition());
+    } else {
+        engine::logError(kTag, "chapter %d has no stage_1 for the tutorial to point at", chapter);
+    }
+    const Vec2 messAt(400.0f, 500.0f);
+    overlay->addTouchNode(hole, 100.0f, messAt, false);
+    overlay->updateView();
+    overlay->setMess("Click to start", messAt);
+    overlay->show(1);
+}

@@ -54,17 +54,13 @@ private:
     void bookStagesPassed();
     void openChapterMap();
 
-    // Filled in by a later step.
     void openGiftBox();
-    // Filled in by a later step.
     void openRatingPrompt();
     // Filled in by a later step.
     void openFirstChargePack();
-    // Filled in by a later step.
     void openCompensation(int score, int coins);
-    // Filled in by a later step.
     void openAdReward();
-    // Filled in by a later step.
+    // The tutorial overlay (tag 1011) with its hole over the first stage.
     void showTutorial();
 
     stChaptersInfo chapterInfo;

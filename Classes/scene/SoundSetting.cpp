@@ -14,6 +14,7 @@
 #include "scene/FormMenu.h"
 #include "scene/FormStage.h"
 #include "scene/MapUi.h"
+#include "store/BoxSign.h"
 
 namespace {
 
@@ -122,4 +123,7 @@ void SoundSetting::sign(engine::Ref* /*sender*/) {
     openSignIn();
 }
 
-void SoundSetting::openSignIn() {}
+void SoundSetting::openSignIn() {
+    if (getChildByTag(kSignInTag) != nullptr) return;
+    if (BoxSign* dialog = BoxSign::create()) addChild(dialog, kDialogZ, kSignInTag);
+}

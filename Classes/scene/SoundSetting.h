@@ -9,6 +9,9 @@ class SoundSetting : public DialogLayer {
 public:
     static constexpr int kSettings = 0;
     static constexpr int kPause = 1;
+    // The sign-in dialog on the settings panel: one at a time.
+    static constexpr int kSignInTag = 1003;
+    static constexpr int kDialogZ = 100;
 
     // Type 1 is the pause panel; anything else the settings panel.
     static SoundSetting* create(int type);
@@ -37,8 +40,7 @@ protected:
 
 private:
     void returnToStageMap();
-    // The seven-day sign-in dialog opens here (on the panel, z 100, tag 1003); it comes
-    // with the sign-in and does nothing until then.
+    // The seven-day sign-in dialog on the panel, one at a time.
     void openSignIn();
 
     bool _isSoundOn = true;

@@ -15,6 +15,7 @@ public:
     // Null for an empty list: callers check before positioning or adding it. A list longer
     // than the layout's largest "itemReward%d" group is cut to that group (logged).
     static BoxReward* create(const std::vector<stRewardInfo>& rewards, int flag);
+    using engine::Layer::init;
     bool init(const std::vector<stRewardInfo>& rewards, int flag);
 
     std::vector<stRewardInfo> getRewards() const { return rewards_; }

@@ -1,11 +1,32 @@
 #include "store/Grants.h"
 
+#include <utility>
+
 #include "config/Config.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "model/User.h"
 
 namespace grants {
+
+stRewardInfo rewardOf(const std::string& id, int count) {
+    stRewardInfo reward;
+    reward.item = Config::getItem(id);
+    if (reward.item.idStr.empty()) reward.item.idStr = id;
+    reward.count = count;
+    return reward;
+}
+
+namespace {
+
+std::function<void(const stRewardInfo&)>& watcher() {
+    static std::function<void(const stRewardInfo&)> w;
+    return w;
+}
+
+}  // namespace
+
+void setWatcher(std::function<void(const stRewardInfo&)> w) { watcher() = std::move(w); }
 
 void grant(const stRewardInfo& reward) {
     if (reward.item.idStr.empty()) {
@@ -21,6 +42,7 @@ void grant(const stRewardInfo& reward) {
         user->addItemNum(reward.item.idStr, reward.count);
     }
     engine::logInfo("grants", "granted %s x%d", reward.item.idStr.c_str(), reward.count);
+    if (watcher()) watcher()(reward);
 }
 
 void grant(const std::vector<stRewardInfo>& rewards) {

@@ -13,6 +13,7 @@
 #include "game/LogicBubble.h"
 #include "game/NewGameLayer.h"
 #include "model/User.h"
+#include "scene/BoxNewbie.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -36,45 +37,55 @@ Vec2 worldOf(Node* node) {
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(NewGameLayer* layer, std::FILE* out) : layer_(layer), keep_(layer), print_(out, false) {}
+AutoPlayer::AutoPlayer(NewGameLayer* layer, std::FILE* out)
+    : layer_(layer), keep_(layer), print_(out, false), events_(out, false) {}
 
 AutoPlayer::~AutoPlayer() = default;
 
-AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
-    frameTime_ = frameTime;
-    auto& runner = engine::SceneRunner::instance();
-    Result result;
-    bool declined = false;
-    long frame = 0;
-    for (; frame < maxFrames; ++frame) {
-        const NewGameLayer::DialogRecord& dialogs = layer_->dialogs;
-        if (dialogs.winCount > 0 || dialogs.failCount > 0) break;
-        if (dialogs.reviveCount > 0 && !declined) {
-            if (!reviveHandler_) {
-                // The revive offer: decline it, as the dialog's exit would.
-                declined = true;
-                engine::NotificationCenter::instance().post("CancelRevive");
-                continue;
-            }
-            declined = reviveHandler_();
-            if (declined) continue;
-        }
-        beforeFrame();
-        runner.step(frameTime);
-        if (layer_->gameState == kStatePlay || (layer_->gameState == kStateReady && layer_->gameType == kGameTime)) {
-            ++playFrames_;
-        }
-    }
-    if (waiting_) reportShot();
 
+AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
+    while (frame_ < maxFrames && step(frameTime)) {
+    }
+    return finish();
+}
+
+bool AutoPlayer::step(double frameTime) {
+    frameTime_ = frameTime;
+    const NewGameLayer::DialogRecord& dialogs = layer_->dialogs;
+    if (dialogs.winCount > 0 || dialogs.failCount > 0) return false;
+    ++frame_;
+    if (dialogs.reviveCount > 0 && !declined_) {
+        if (!reviveHandler_) {
+            // The revive offer: decline it, as the dialog's exit would.
+            declined_ = true;
+            engine::NotificationCenter::instance().post("CancelRevive");
+            return true;
+        }
+        declined_ = reviveHandler_();
+        if (declined_) return true;
+    }
+    beforeFrame();
+    auto inPlay = [this] {
+        return layer_->gameState == kStatePlay || (layer_->gameState == kStateReady && layer_->gameType == kGameTime);
+    };
+    // The frame that ends the play (its last second) is still a frame of play.
+    const bool wasInPlay = inPlay();
+    engine::SceneRunner::instance().step(frameTime);
+    if (wasInPlay || inPlay()) ++playFrames_;
+    return true;
+}
+
+AutoPlayer::Result AutoPlayer::finish() {
+    Result result;
+    if (waiting_) reportShot();
     User* user = layer_->user;
     result.finished = layer_->dialogs.winCount > 0 || layer_->dialogs.failCount > 0;
     result.win = user != nullptr ? user->getWin() : 0;
     result.score = user != nullptr ? user->getCurScore() : 0;
     result.stars = user != nullptr ? user->getStar() : 0;
     result.shots = shotCount_;
-    result.seconds = static_cast<double>(playFrames_) * frameTime;
-    result.frames = frame;
+    result.seconds = static_cast<double>(playFrames_) * frameTime_;
+    result.frames = frame_;
     result.dialog = layer_->dialogs.winCount > 0 ? "win" : (layer_->dialogs.failCount > 0 ? "fail" : "");
     if (result.finished) {
         print_("result: win %d, score %d, stars %d, shots %d, seconds %.2f, %s dialog", result.win, result.score,
@@ -82,7 +93,7 @@ AutoPlayer::Result AutoPlayer::play(long maxFrames, double frameTime) {
     } else {
         print_("stopped after %ld frames without a result (state %d): win %d, score %d, stars %d, shots %d, "
               "seconds %.2f",
-              frame, static_cast<int>(layer_->gameState), result.win, result.score, result.stars, result.shots,
+              frame_, static_cast<int>(layer_->gameState), result.win, result.score, result.stars, result.shots,
               result.seconds);
     }
     return result;
@@ -106,9 +117,28 @@ void AutoPlayer::beforeFrame() {
         if ((!flying && settledFrames_ >= 2 && !bursting()) || !playing) reportShot();
         return;
     }
+    followNewShot();
+    if (waiting_ || !autoFire_) return;
+    if (followTutorial()) return;
     if (!playing || layer_->paused || !layer_->isTouchEnabled()) return;
     if (settledFrames_ < 2 || !layer_->frog->getShoot() || layer_->frog->getCurBubble() == nullptr) return;
+    if (usePowerWhenFull()) return;
     fire();
+}
+
+void AutoPlayer::followNewShot() {
+    LogicBubble* logic = layer_->logic;
+    if (waiting_ || logic->shootList.empty()) return;
+    ItemBubble* newest = logic->shootList.back();
+    if (newest == lastFollowed_.get()) return;
+    // Fired by a touch since the last frame: it has not moved yet.
+    flyer_ = newest;
+    lastFollowed_ = newest;
+    before_ = logic->bubbleList;
+    lastAngle_ = newest->getRotation();
+    scoreBefore_ = layer_->user->getCurScore();
+    waiting_ = true;
+    ++shotCount_;
 }
 
 bool AutoPlayer::bursting() const {
@@ -140,6 +170,7 @@ void AutoPlayer::fire() {
     if (logic->shootList.size() <= flying) return;  // refused: try again next frame
 
     flyer_ = logic->shootList.back();
+    lastFollowed_ = flyer_;
     before_ = before;
     lastAngle_ = layer_->frog->getFrogRotate();
     waiting_ = true;
@@ -350,4 +381,57 @@ float AutoPlayer::evaluate(const stRowCol& cell, const std::vector<stRowCol>& to
         }
     }
     return score + 10.0f * static_cast<float>(size) + 14.0f * static_cast<float>(dropped) + special;
+}
+
+// ---- tutorial and power-ups -----------------------------------------------------------------
+
+namespace {
+
+// A step takes its tap only after half a second; the player waits a little longer.
+constexpr float kTutorialTapAfter = 0.6f;
+
+void tapAt(const Vec2& at) {
+    auto& runner = engine::SceneRunner::instance();
+    runner.touchBegan(at);
+    runner.touchEnded(at);
+}
+
+}  // namespace
+
+std::string AutoPlayer::holeName(const Vec2& hole) const {
+    auto near = [&hole](Node* node) { return node != nullptr && worldOf(node).distance(hole) < 1.0f; };
+    if (near(layer_->findUi("newbie_node"))) return "the target";
+    static const char* const kPowers[] = {"the role power", "light", "colour", "energy"};
+    for (int i = 0; i < 4; ++i) {
+        if (near(layer_->findUi("skill_frame_" + std::to_string(i) + "/skill"))) return kPowers[i];
+    }
+    return "the hole";
+}
+
+bool AutoPlayer::followTutorial() {
+    BoxNewbie* overlay = layer_->newbieBox;
+    if (!Config::_isNewbie || overlay == nullptr || !overlay->isVisibleInTree()) return false;
+    const int step = layer_->newbieStep;
+    if (step == tutorialTapped_ || layer_->newbieTimer < kTutorialTapAfter || layer_->paused) return true;
+    if (layer_->gameState != kStatePlay || settledFrames_ < 2 || !layer_->frog->getShoot()) return true;
+    const Vec2 hole = overlay->getHoleCentre();
+    const std::string what = holeName(hole);
+    tutorialTapped_ = step;
+    events_("tutorial: step %d, tap %s at (%.0f, %.0f)", step, what.c_str(), hole.x, hole.y);
+    tapAt(hole);
+    return true;
+}
+
+bool AutoPlayer::usePowerWhenFull() {
+    if (layer_->powerMax <= 0 || layer_->power < static_cast<float>(layer_->powerMax) || layer_->itemShotArmed) {
+        return false;
+    }
+    Node* button = layer_->findUi("skill_frame_0/skill");
+    if (button == nullptr || !button->isVisibleInTree()) return false;
+    const engine::Size size = button->getContentSize();
+    const float before = layer_->power;
+    tapAt(button->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f)));
+    if (layer_->power >= before) return false;  // the press did not take
+    events_("power-up: the role power (bar full), shot %d loads \"z\"", shotCount_ + 1);
+    return true;
 }

@@ -61,6 +61,18 @@ public:
     // true (declined, e.g. by tapping the offer's own button).
     void setReviveHandler(std::function<bool()> handler) { reviveHandler_ = std::move(handler); }
 
+    // Where the lines of the tutorial's steps and of the power-ups used go (default: the
+    // shot lines' output), so a caller that hides the shots still reports them.
+    void setEventOutput(const LinePrinter& printer) { events_ = printer; }
+    // Off: the player fires nothing and follows no tutorial; it only reports the shots
+    // that touches from elsewhere fire, and the result.
+    void setAutoFire(bool on) { autoFire_ = on; }
+
+    // One frame: the player's move, then the frame. False once a result dialog was reached.
+    bool step(double frameTime);
+    // The result so far, printed as the last line.
+    Result finish();
+
 private:
     // Before each frame: fire when the board has settled, report the last shot when done.
     void beforeFrame();
@@ -72,12 +84,22 @@ private:
     // Where the flight at this angle snaps (false when it leaves the top), in board space.
     bool simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched) const;
     float evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched) const;
+    // Starts reporting the newest shot in flight (fired by any touch) when none is followed.
+    void followNewShot();
+    // While the tutorial's overlay is up: taps its hole once the step accepts it. True
+    // while the tutorial runs (the player then does nothing else).
+    bool followTutorial();
+    // The role power when its bar is full; true when it was pressed this frame.
+    bool usePowerWhenFull();
+    // What the tutorial's hole lies over: "the target", "the role power", "light", ...
+    std::string holeName(const engine::Vec2& hole) const;
 
     NewGameLayer* layer_;
     engine::RefPtr<NewGameLayer> keep_;
     LinePrinter print_;
     // The shot in flight and the bubbles that were on the board when it left.
     engine::RefPtr<ItemBubble> flyer_;
+    engine::RefPtr<ItemBubble> lastFollowed_;  // compared only
     engine::RefVector<ItemBubble> before_;
     bool waiting_ = false;
     float lastAngle_ = 0.0f;
@@ -88,4 +110,9 @@ private:
     std::vector<ShotLine> lines_;
     double frameTime_ = 0.025;
     std::function<bool()> reviveHandler_;
+    LinePrinter events_;
+    bool autoFire_ = true;
+    bool declined_ = false;
+    long frame_ = 0;
+    int tutorialTapped_ = -1;  // the step whose hole was tapped last
 };

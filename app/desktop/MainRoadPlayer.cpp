@@ -10,21 +10,33 @@
 #include "engine/Ref.h"
 #include "engine/Scene.h"
 #include "engine/SceneRunner.h"
+#include "engine/Settings.h"
 #include "engine/Texture.h"
 #include "engine/Widget.h"
 #include "game/NewGameLayer.h"
 #include "model/User.h"
 #include "scene/BoxChange.h"
 #include "scene/BoxFail.h"
+#include "scene/BoxGetTicket.h"
+#include "scene/BoxNewbie.h"
 #include "scene/BoxOverview.h"
 #include "scene/BoxRevive.h"
 #include "scene/BoxStage.h"
+#include "scene/BoxTimeStage.h"
 #include "scene/BoxWin.h"
 #include "scene/ComicScene.h"
 #include "scene/FormMenu.h"
 #include "scene/FormStage.h"
 #include "scene/LoadingScene.h"
 #include "scene/SoundSetting.h"
+#include "store/Box5Star.h"
+#include "store/BoxAd.h"
+#include "store/BoxFb.h"
+#include "store/BoxMakeUp.h"
+#include "store/BoxPresent.h"
+#include "store/Grants.h"
+#include "store/BoxReward.h"
+#include "store/BoxSign.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -68,6 +80,51 @@ T* findNode(Node* from = nullptr) {
     return nullptr;
 }
 
+// ---- the map's pop-up boxes ------------------------------------------------------------
+
+struct PopUp {
+    const char* name;
+    const char* answer;  // the button a person presses
+    bool (*is)(Node*);
+};
+
+template <class T>
+bool isA(Node* node) {
+    return dynamic_cast<T*>(node) != nullptr;
+}
+
+const PopUp kPopUps[] = {
+    {"BoxReward (reward list)", "btn_ok", isA<BoxReward>},
+    {"BoxSign (sign-in)", "okBtn", isA<BoxSign>},
+    {"BoxMakeUp (compensation)", "btn_ok", isA<BoxMakeUp>},
+    {"BoxPresent (gift)", "btn_ok", isA<BoxPresent>},
+    {"BoxAd (advert reward)", "btn_ok", isA<BoxAd>},
+    {"Box5Star (rating prompt)", "exit", isA<Box5Star>},
+};
+
+const PopUp* popUpOf(Node* node) {
+    for (const PopUp& p : kPopUps) {
+        if (p.is(node)) return &p;
+    }
+    return nullptr;
+}
+
+std::string popUpName(Node* node) {
+    if (const PopUp* p = popUpOf(node)) return p->name;
+    if (dynamic_cast<BoxFb*>(node) != nullptr) return "BoxFb (social pages)";
+    return "";
+}
+
+// The first pop-up below `from`, depth-first.
+Node* findPopUp(Node* from) {
+    if (from == nullptr) return nullptr;
+    if (popUpOf(from) != nullptr) return from;
+    for (Node* child : from->getChildren()) {
+        if (Node* hit = findPopUp(child)) return hit;
+    }
+    return nullptr;
+}
+
 // No transition mask is running: the screen can be used.
 bool idle() { return findNode<BoxChange>() == nullptr; }
 
@@ -82,7 +139,10 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxRevive*>(node) != nullptr) return "BoxRevive (revive offer)";
     if (dynamic_cast<SoundSetting*>(node) != nullptr) return "SoundSetting";
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
-    return "";
+    if (dynamic_cast<BoxTimeStage*>(node) != nullptr) return "BoxTimeStage (timed-match entry)";
+    if (dynamic_cast<BoxGetTicket*>(node) != nullptr) return "BoxGetTicket (tickets)";
+    if (dynamic_cast<BoxReward*>(node) != nullptr) return "BoxReward (reward list)";
+    return popUpName(node);
 }
 
 void collectDialogs(Node* node, std::set<std::pair<const void*, std::string>>& found) {
@@ -197,9 +257,13 @@ bool MainRoadPlayer::stuck(const std::string& what) {
 
 MainRoadPlayer::Result MainRoadPlayer::run() {
     result_ = Result();
+    const GrantReport grantReport(this);
     observe();
     bool ok = enterFromLaunch();
-    while (ok && static_cast<int>(result_.stages.size()) < options_.stages) ok = playStage();
+    while (ok && static_cast<int>(result_.stages.size()) < options_.stages) {
+        if (timedMatchDue()) ok = playTimedMatch();
+        if (ok) ok = playStage();
+    }
     if (ok) {
         result_.outcome = Outcome::Finished;
         print_("played %zu stage(s); stopping", result_.stages.size());
@@ -279,6 +343,8 @@ bool MainRoadPlayer::playStage() {
     if (!stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map")) return false;
     settle(kSettleFrames);
 
+    if (!answerPopUps()) return false;
+
     const int stage = Config::getCurStageID();
     const int chapter = Config::getChaptersID(stage);
     FormStage* map = mainLayer<FormStage>();
@@ -312,9 +378,11 @@ bool MainRoadPlayer::playStage() {
     const std::string name = "stage_" + std::to_string(position);
     engine::Widget* button = findButton(name, map);
     if (button == nullptr) return stuck("the map has no open button \"" + name + "\" for stage " + std::to_string(stage));
-    if (!scrollIntoView(button)) return false;
-    print_("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
-    tap(button);
+    if (!tapTutorialHole(map, "the map's first stage")) {
+        if (!scrollIntoView(button)) return false;
+        print_("tap: \"%s\" (stage %d of chapter %d)", name.c_str(), stage, chapter);
+        tap(button);
+    }
     observe();
 
     // The stage-entry dialog.
@@ -325,8 +393,12 @@ bool MainRoadPlayer::playStage() {
     engine::Widget* start = findButton("start", entry.get());
     if (start == nullptr) return stuck("the stage-entry dialog has no \"start\" button");
     const int refusedBefore = entry->refusedStarts();
-    print_("tap: \"start\"");
-    tap(start);
+    if (followEntryTutorial(entry.get())) {
+        settle(kSettleFrames);
+    } else {
+        print_("tap: \"start\"");
+        tap(start);
+    }
     observe();
     if (entry->refusedStarts() > refusedBefore) {
         User* user = Config::getUser();
@@ -344,6 +416,7 @@ bool MainRoadPlayer::playStage() {
     engine::RefPtr<NewGameLayer> level(mainLayer<NewGameLayer>());
     if (options_.onLevelStart) options_.onLevelStart(level.get());
     AutoPlayer player(level.get(), nullptr);
+    player.setEventOutput(print_);
     long waited = 0;
     player.setReviveHandler([this, &waited] { return declineRevive(waited); });
     const AutoPlayer::Result played = player.play(options_.levelFrameCap, options_.frameTime);
@@ -380,6 +453,39 @@ bool MainRoadPlayer::playStage() {
     return stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map after the level");
 }
 
+// ---- the tutorial ---------------------------------------------------------------------------
+
+namespace {
+
+BoxNewbie* shownOverlay(Node* from) {
+    for (Node* child : from->getChildren()) {
+        if (!child->isVisible()) continue;
+        if (auto* overlay = dynamic_cast<BoxNewbie*>(child)) return overlay;
+        if (BoxNewbie* below = shownOverlay(child)) return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool MainRoadPlayer::tapTutorialHole(Node* root, const std::string& what) {
+    if (root == nullptr || !Config::_isNewbie) return false;
+    BoxNewbie* overlay = shownOverlay(root);
+    if (overlay == nullptr) return false;
+    const Vec2 hole = overlay->getHoleCentre();
+    print_("tutorial: %s, tap the hole at (%.0f, %.0f)", what.c_str(), hole.x, hole.y);
+    runner().touchBegan(hole);
+    runner().touchEnded(hole);
+    observe();
+    return true;
+}
+
+bool MainRoadPlayer::followEntryTutorial(BoxStage* entry) {
+    if (!tapTutorialHole(entry, "the stage entry's item")) return false;
+    settle(kSettleFrames);
+    return tapTutorialHole(entry, "the stage entry's start");
+}
+
 bool MainRoadPlayer::declineRevive(long& waited) {
     observe();
     BoxRevive* offer = findNode<BoxRevive>();
@@ -403,6 +509,44 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     return true;
 }
 
+// ---- what the road is given -------------------------------------------------------------
+
+MainRoadPlayer::GrantReport::GrantReport(const MainRoadPlayer* player) {
+    grants::setWatcher([player](const stRewardInfo& reward) {
+        player->print_("grant: %s x%d", reward.item.idStr.c_str(), reward.count);
+    });
+}
+
+MainRoadPlayer::GrantReport::~GrantReport() { grants::setWatcher(nullptr); }
+
+bool MainRoadPlayer::answerPopUps() {
+    constexpr int kMostAtOnce = 8;
+    // The sign-in opens half a second after the map.
+    settle(kSettleFrames);
+    bool signClaimed = false;
+    for (int i = 0; i < kMostAtOnce; ++i) {
+        engine::RefPtr<Node> box(findPopUp(mainLayer<FormStage>()));
+        if (!box) return true;
+        // A person waits for the sign-in to stamp today, closes its reward list, then the sign-in.
+        auto* sign = dynamic_cast<BoxSign*>(box.get());
+        if (sign != nullptr && !signClaimed) {
+            signClaimed = true;
+            if (!stepUntil([sign] { return findNode<BoxReward>(sign) != nullptr; }, "the sign-in's claim")) return false;
+            settle(kSettleFrames);
+            box = findNode<BoxReward>(sign);
+        }
+        const PopUp* popUp = popUpOf(box.get());
+        engine::Widget* button = findButton(popUp->answer, box.get());
+        if (button == nullptr) return stuck(std::string(popUp->name) + " has no \"" + popUp->answer + "\" button");
+        print_("tap: \"%s\" (%s)", popUp->answer, popUp->name);
+        tap(button);
+        if (!stepUntil([&box] { return box->getParent() == nullptr; }, std::string("the close of ") + popUp->name)) {
+            return false;
+        }
+    }
+    return stuck("the map keeps opening boxes");
+}
+
 void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
     User* user = Config::getUser();
     if (user == nullptr) return;
@@ -415,4 +559,106 @@ void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
     }
     print_("stars: %s", stars.empty() ? "no stage played" : stars.c_str());
     print_("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
+}
+
+// ---- the timed match ---------------------------------------------------------------------
+
+bool MainRoadPlayer::timedMatchDue() const {
+    return !timedPlayed_ && engine::Settings::instance().getInt("WeekMatchTicket", 0) > 0;
+}
+
+bool MainRoadPlayer::playTimedMatch() {
+    timedPlayed_ = true;
+    if (!stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map")) return false;
+    settle(kSettleFrames);
+    const int chapter = mainLayer<FormStage>()->getChapter();
+    engine::Widget* open = findButton("btn_8", mainLayer<FormStage>());
+    if (open == nullptr) return stuck("the bottom bar has no timed-match button \"btn_8\"");
+    print_("tap: \"btn_8\" (timed match, %d ticket(s))", engine::Settings::instance().getInt("WeekMatchTicket", 0));
+    tap(open);
+    observe();
+    if (!stepUntil([] { return findNode<BoxTimeStage>() != nullptr; }, "the timed-match entry")) return false;
+    settle(kSettleFrames);
+    engine::RefPtr<BoxTimeStage> entry(findNode<BoxTimeStage>());
+    engine::Widget* start = findButton("start", entry.get());
+    if (start == nullptr) return stuck("the timed-match entry has no \"start\" button");
+    print_("tap: \"start\" (timed match)");
+    tap(start);
+    observe();
+    if (!entry->isStarted()) {
+        print_("timed match: the start was refused (%d refusal(s)); going on with the stages", entry->refusedStarts());
+        entry.reset();
+        return closeTimedEntry();
+    }
+    entry.reset();
+
+    auto timedLevel = [] {
+        NewGameLayer* level = mainLayer<NewGameLayer>();
+        return level != nullptr && level->gameType == kGameTime ? level : nullptr;
+    };
+    if (!stepUntil([&timedLevel] { return timedLevel() != nullptr; }, "the timed match")) return false;
+    engine::RefPtr<NewGameLayer> level(timedLevel());
+    AutoPlayer player(level.get(), nullptr);
+    const AutoPlayer::Result played = player.play(options_.levelFrameCap, options_.frameTime);
+    frames_ += played.frames;
+    observe();
+    if (!played.finished) return stuck("the timed match did not end within " + std::to_string(options_.levelFrameCap) + " frames");
+    level.reset();
+    TimedRecord record;
+    record.score = played.score;
+    record.shots = played.shots;
+    print_("timed match: score %d, %d shots, %.1f s of play", played.score, played.shots, played.seconds);
+
+    if (!stepUntil([] { return findNode<BoxWin>() != nullptr; }, "the timed match's result dialog")) return false;
+    settle(kSettleFrames);
+    engine::Widget* next = findButton("continue", findNode<BoxWin>());
+    if (next == nullptr) return stuck("the timed match's result dialog has no \"continue\" button");
+    print_("tap: \"continue\"");
+    tap(next);
+    if (!stepUntil(
+            [chapter] {
+                FormStage* map = mainLayer<FormStage>();
+                return map != nullptr && map->getChapter() == chapter && idle() && findNode<BoxTimeStage>() != nullptr;
+            },
+            "the map of chapter " + std::to_string(chapter) + " with the timed-match entry")) {
+        return false;
+    }
+    settle(kSettleFrames);
+    const bool collected = collectDailyTier(record);
+    result_.timed.push_back(record);
+    return collected && closeTimedEntry();
+}
+
+bool MainRoadPlayer::collectDailyTier(TimedRecord& record) {
+    BoxTimeStage* entry = findNode<BoxTimeStage>();
+    engine::Widget* collect = entry != nullptr ? findButton("daily_receive", entry) : nullptr;
+    if (collect == nullptr) {
+        const stWeekInfo* next = BoxTimeStage::dailyTier(engine::Settings::instance().getInt("DailyMatchLv", 0) + 1);
+        print_("timed match: no daily tier to collect (today's score %d, the next tier needs %d)",
+              BoxTimeStage::todayScore(), next != nullptr ? next->score : 0);
+        return true;
+    }
+    const int before = engine::Settings::instance().getInt("DailyMatchLv", 0);
+    print_("tap: \"daily_receive\"");
+    tap(collect);
+    observe();
+    record.dailyTier = engine::Settings::instance().getInt("DailyMatchLv", 0);
+    if (record.dailyTier != before + 1) return stuck("the daily tier was not collected");
+    print_("timed match: daily tier %d collected", record.dailyTier);
+    if (!stepUntil([] { return findNode<BoxReward>() != nullptr; }, "the reward list")) return false;
+    settle(kSettleFrames);
+    engine::Widget* ok = findButton("btn_ok", findNode<BoxReward>());
+    if (ok == nullptr) return stuck("the reward list has no \"btn_ok\" button");
+    print_("tap: \"btn_ok\" (reward list)");
+    tap(ok);
+    return stepUntil([] { return findNode<BoxReward>() == nullptr; }, "the reward list to close");
+}
+
+bool MainRoadPlayer::closeTimedEntry() {
+    BoxTimeStage* entry = findNode<BoxTimeStage>();
+    engine::Widget* exit = entry != nullptr ? findButton("exit", entry) : nullptr;
+    if (exit == nullptr) return stuck("the timed-match entry has no \"exit\" button");
+    print_("tap: \"exit\" (timed-match entry)");
+    tap(exit);
+    return stepUntil([] { return findNode<BoxTimeStage>() == nullptr; }, "the timed-match entry to close");
 }

@@ -15,6 +15,7 @@
 #include "LinePrinter.h"
 #include "engine/Geometry.h"
 
+class BoxStage;
 class NewGameLayer;
 
 class MainRoadPlayer {
@@ -46,10 +47,17 @@ public:
         int shots = 0;
     };
 
+    struct TimedRecord {
+        int score = 0;
+        int shots = 0;
+        int dailyTier = 0;  // the daily tier collected after it, 0 for none
+    };
+
     struct Result {
         Outcome outcome = Outcome::Stuck;
         std::string message;  // why the road stopped early
         std::vector<StageRecord> stages;
+        std::vector<TimedRecord> timed;
         long frames = 0;
         // 0 when the road ended as the game allows, 3 when it got stuck.
         int exitCode() const { return outcome == Outcome::Stuck ? 3 : 0; }
@@ -90,6 +98,28 @@ private:
     // Drags the map's scroll view until the widget's centre shows between the bars.
     bool scrollIntoView(engine::Widget* widget);
     bool declineRevive(long& waited);
+    // Answers the boxes the map pops up as a person would: takes what they give, puts off
+    // the rating prompt.
+    bool answerPopUps();
+
+    // Prints one line per grant while it lives.
+    struct GrantReport {
+        explicit GrantReport(const MainRoadPlayer* player);
+        ~GrantReport();
+        GrantReport(const GrantReport&) = delete;
+        GrantReport& operator=(const GrantReport&) = delete;
+    };
+
+    // The timed match, once a run, from the bottom bar while a ticket is held: started,
+    // played with the automatic aiming, a reached daily tier collected, the entry closed.
+    bool timedMatchDue() const;
+    bool playTimedMatch();
+    bool collectDailyTier(TimedRecord& record);
+    bool closeTimedEntry();
+    // While a tutorial overlay shows below root: one tap at its hole; false when none shows.
+    bool tapTutorialHole(engine::Node* root, const std::string& what);
+    // The stage entry's tutorial: the item its hole points at, then "start".
+    bool followEntryTutorial(BoxStage* entry);
 
     LinePrinter print_;
     Options options_;
@@ -97,4 +127,5 @@ private:
     long frames_ = 0;
     engine::Scene* lastScene_ = nullptr;  // compared only, never used
     std::set<std::pair<const void*, std::string>> openDialogs_;
+    bool timedPlayed_ = false;
 };

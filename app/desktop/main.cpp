@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -19,6 +22,7 @@
 #include "config/Config.h"
 #include "engine/Clock.h"
 #include "engine/FileLayer.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/SceneRunner.h"
@@ -51,6 +55,7 @@ struct Options {
     bool timed = false;
     int stages = 3;  // main road: stages to play
     bool stagesGiven = false;
+    int64_t today = -1;  // the platform's day number; -1: its clock
 };
 
 void printUsage(FILE* out) {
@@ -74,8 +79,12 @@ void printUsage(FILE* out) {
                  "                  player (menu, map, stage entry, level, result, map again); one\n"
                  "                  line per scene, dialog and level result, then the profile.\n"
                  "                  With --level: an automatic player aims and fires; one line per\n"
-                 "                  shot and the result. Without it the level waits for touches.\n"
+                 "                  shot and the result. Without it the level is played by the touch\n"
+                 "                  lines read from standard input, with the same lines of output.\n"
                  "  --stages N      with --autoplay alone: stages to play (default 3)\n"
+                 "  --today DAY     the platform's clock stands at noon (UTC) of DAY, a day number\n"
+                 "                  since 1970-01-01 or a date YYYY-MM-DD, so a run can cross a day\n"
+                 "                  or a week; the device clock is left as it is\n"
                  "  --verbose       also print the debug lines of the log on stderr\n"
                  "  --help          this text\n"
                  "\n"
@@ -94,6 +103,23 @@ bool parseNumber(const char* text, long long lo, long long hi, long long& out) {
     long long v = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
     out = v;
+    return true;
+}
+
+// Days since 1970-01-01 of a valid date "YYYY-MM-DD" (years 1970..9999).
+bool parseDate(const std::string& text, int64_t& day) {
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+    if (text[4] != '-' || text[7] != '-' || y < 1970 || m < 1 || m > 12 || d < 1) return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int monthDays[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d > monthDays[m - 1]) return false;
+    const int yy = m <= 2 ? y - 1 : y;
+    const int64_t era = yy / 400;
+    const int64_t yoe = yy - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    day = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
     return true;
 }
 
@@ -144,6 +170,17 @@ int parseArgs(int argc, char** argv, Options& opt) {
             if (!number("--stages", 1, 100000, "a whole number from 1 to 100000", n)) return 2;
             opt.stages = static_cast<int>(n);
             opt.stagesGiven = true;
+        } else if (arg == "--today") {
+            const char* v = value("--today");
+            int64_t day = 0;
+            if (v != nullptr && parseNumber(v, 0, 2932896, n)) {
+                opt.today = n;
+            } else if (v != nullptr && parseDate(v, day)) {
+                opt.today = day;
+            } else {
+                std::fprintf(stderr, "bubble-desktop: --today takes a day number from 0 to 2932896 or a date YYYY-MM-DD\n");
+                return 2;
+            }
         } else if (arg == "--autoplay") {
             opt.autoplay = true;
         } else if (arg == "--timed") {
@@ -201,8 +238,22 @@ void printSummary() {
     std::printf("current chapter %d, current stage %d\n", user->getCurChapters(), Config::getCurStageID());
 }
 
+// The stand-in's social friends, their pictures read from the sample content.
+std::vector<JavaStandIn::Friend> desktopFriends(const std::string& content) {
+    const std::string pictures = "file://" + std::filesystem::absolute(content).lexically_normal().string() + "/gres/pic/";
+    const char* names[] = {"Ann", "Bo", "Cy", "Di"};
+    std::vector<JavaStandIn::Friend> friends;
+    for (int i = 0; i < 4; ++i) {
+        friends.push_back({"desktop-friend-" + std::to_string(i + 1), names[i],
+                           pictures + "avatar_" + std::to_string(i + 1) + ".png"});
+    }
+    return friends;
+}
+
 // The sprite sheets the loading scene registers, in its order.
 void registerSheets() { LoadingScene::registerAllSheets(); }
+
+int playLevelFromTouches(AutoPlayer& player);
 
 // Level mode: the level-play scene for one level, played headless. Returns the exit code.
 int playLevel(const Options& opt, uint32_t seed) {
@@ -232,14 +283,9 @@ int playLevel(const Options& opt, uint32_t seed) {
     runner.replace(scene);
 
     const long cap = opt.framesGiven ? opt.frames : kLevelFrameCap;
-    if (!opt.autoplay) {
-        for (long i = 0; i < cap && layer->gameState != kStateReady; ++i) runner.step(kFrameTime);
-        std::printf("level %d waits for touches (state %d); there is no screen: use --autoplay\n", level,
-                    static_cast<int>(layer->gameState));
-        return 0;
-    }
     runner.step(kFrameTime);  // the scene change
     AutoPlayer player(layer, stdout);
+    if (!opt.autoplay) return playLevelFromTouches(player);
     AutoPlayer::Result result = player.play(cap, kFrameTime);
     std::fflush(stdout);
     return result.finished ? 0 : 3;
@@ -258,8 +304,9 @@ int playMainRoad(const Options& opt) {
     return result.exitCode();
 }
 
-// Touches from standard input, one per line, until its end.
-void readTouches(MainRoadPlayer& player) {
+// Touches from standard input, one per line, until its end: `frame` runs one frame,
+// `touched` follows each touch.
+void readTouches(const std::function<void()>& frame, const std::function<void()>& touched) {
     if (isatty(STDIN_FILENO) != 0) {
         std::fprintf(stderr, "touches: down X Y | move X Y | up X Y | frames N | background | foreground; end of input (Ctrl-D) "
                      "ends the run\n");
@@ -281,7 +328,7 @@ void readTouches(MainRoadPlayer& player) {
                              number);
                 continue;
             }
-            for (long long i = 0; i < n; ++i) player.frame();
+            for (long long i = 0; i < n; ++i) frame();
             continue;
         }
         if ((command == "background" || command == "foreground") && !(in >> rest)) {
@@ -327,8 +374,27 @@ void readTouches(MainRoadPlayer& player) {
         } else {
             runner.touchEnded(at);
         }
-        player.observe();  // a touch may open a dialog at once
+        touched();
     }
+}
+
+// Level mode without the automatic player: the level is played by the touches read from
+// standard input; the player only reports each shot and the result.
+int playLevelFromTouches(AutoPlayer& player) {
+    player.setAutoFire(false);
+    bool going = true;
+    readTouches(
+        [&player, &going] {
+            if (going) {
+                going = player.step(kFrameTime);
+            } else {
+                engine::SceneRunner::instance().step(kFrameTime);
+            }
+        },
+        [] {});
+    const AutoPlayer::Result result = player.finish();
+    std::fflush(stdout);
+    return result.finished ? 0 : 3;
 }
 
 }  // namespace
@@ -356,9 +422,16 @@ int main(int argc, char** argv) {
     engine::Random::seed(seed);
     if ((opt.level != 0 || opt.autoplay) && opt.seedGiven) engine::Clock::setFixed(kFixedEpoch);
 
+    // No browser here: an address the game opens is printed.
+    engine::Application::setOpenURLObserver([](const std::string& url) { std::printf("open URL: %s\n", url.c_str()); });
+
     JavaStandIn standIn;
     standIn.setDeviceId("desktop-" + std::to_string(std::hash<std::string>{}(opt.dataDir) % 1000000007ULL));
     standIn.install();
+    if (opt.today >= 0) standIn.setTime(opt.today * 86400 + 12 * 3600);
+    standIn.setFriends(desktopFriends(opt.content));
+    engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
+    standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.
     AppDelegate* app = appInit(nullptr);
@@ -373,6 +446,7 @@ int main(int argc, char** argv) {
 
     if (opt.level != 0) {
         int code = playLevel(opt, seed);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -383,6 +457,7 @@ int main(int argc, char** argv) {
         if (opt.seedGiven) engine::Random::seed(seed);
         int code = playMainRoad(opt);
         std::fflush(stdout);
+        engine::HttpClient::getInstance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -392,9 +467,11 @@ int main(int argc, char** argv) {
     MainRoadPlayer watcher(stdout);
     watcher.observe();
     for (long i = 0; i < opt.frames; ++i) watcher.frame();
-    readTouches(watcher);
+    // A touch may open a dialog at once.
+    readTouches([&watcher] { watcher.frame(); }, [&watcher] { watcher.observe(); });
 
     printSummary();
+    engine::HttpClient::getInstance().shutdown();
     standIn.uninstall();
     engine::Settings::instance().close();
     return 0;

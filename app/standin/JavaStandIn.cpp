@@ -10,6 +10,8 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Settings.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
 
 namespace {
 
@@ -55,6 +57,27 @@ std::string stringArg(const std::vector<engine::JavaArg>& args, size_t i) {
     return "";
 }
 
+// {"id": .., "name": .., "picture": {"data": {"url": ..}}}, as the platform sends a friend.
+std::string friendJson(const JavaStandIn::Friend& f) {
+    rapidjson::StringBuffer out;
+    rapidjson::Writer<rapidjson::StringBuffer> w(out);
+    w.StartObject();
+    w.Key("id");
+    w.String(f.id.c_str());
+    w.Key("name");
+    w.String(f.name.c_str());
+    w.Key("picture");
+    w.StartObject();
+    w.Key("data");
+    w.StartObject();
+    w.Key("url");
+    w.String(f.pictureURL.c_str());
+    w.EndObject();
+    w.EndObject();
+    w.EndObject();
+    return out.GetString();
+}
+
 }  // namespace
 
 struct JavaStandIn::State {
@@ -65,8 +88,11 @@ struct JavaStandIn::State {
     int64_t time = 0;
     std::string deviceId;
     int payStatus = 1;
+    int payDelayFrames = 1;
+    int payAnswers = 1;
     bool advertAvailable = true;
     bool reportAdvertAtInstall = false;
+    std::vector<Friend> friends;
 
     int advertState() const { return advertAvailable ? kAdvertReady : kAdvertNotReady; }
 };
@@ -77,6 +103,14 @@ void JavaStandIn::later(const std::weak_ptr<State>& weak, std::function<void()> 
         auto state = weak.lock();
         if (state && state->installed) fn();
     });
+}
+
+void JavaStandIn::laterFrames(const std::weak_ptr<State>& weak, int frames, std::function<void()> fn) {
+    if (frames <= 1) {
+        later(weak, std::move(fn));
+        return;
+    }
+    later(weak, [weak, frames, fn = std::move(fn)]() mutable { laterFrames(weak, frames - 1, std::move(fn)); });
 }
 
 JavaStandIn::JavaStandIn() : state_(std::make_shared<State>()) {}
@@ -97,11 +131,20 @@ void JavaStandIn::install() {
                 if (name == "showSDKPay") {
                     int status = state->payStatus;
                     int payIndex = intArg(args, 1);
-                    later(weak, [status, payIndex]() { Config::onSdkPayCB(status, payIndex); });
+                    for (int i = 0; i < state->payAnswers; ++i) {
+                        laterFrames(weak, state->payDelayFrames + i,
+                                    [status, payIndex]() { Config::onSdkPayCB(status, payIndex); });
+                    }
                 } else if (name == "showSDKAd") {
                     if (intArg(args, 0) == kActVideo) {
                         int code = state->advertAvailable ? kAdvertWatched : kAdvertNotReady;
                         later(weak, [code]() { Config::onSDKAdCB(code); });
+                    }
+                } else if (name == "showSDKMess") {
+                    if (intArg(args, 0) == kMessInvite) {
+                        std::string ids;
+                        for (const Friend& f : state->friends) ids += (ids.empty() ? "" : ",") + f.id;
+                        later(weak, [ids]() { Config::onSDKInfoCB(kInfoInvited, ids); });
                     }
                 } else if (name == "getSDKMess") {
                     std::string key = stringArg(args, 0);
@@ -149,6 +192,12 @@ std::string JavaStandIn::deviceId() const {
 
 void JavaStandIn::setPayStatus(int status) { state_->payStatus = status; }
 
+void JavaStandIn::scriptPay(int status, int delayFrames, int answers) {
+    state_->payStatus = status;
+    state_->payDelayFrames = delayFrames < 1 ? 1 : delayFrames;
+    state_->payAnswers = answers < 0 ? 0 : answers;
+}
+
 void JavaStandIn::setAdvertAvailable(bool available) { state_->advertAvailable = available; }
 
 void JavaStandIn::setReportAdvertAtInstall(bool report) { state_->reportAdvertAtInstall = report; }
@@ -156,6 +205,17 @@ void JavaStandIn::setReportAdvertAtInstall(bool report) { state_->reportAdvertAt
 void JavaStandIn::reportAdvertState() {
     int code = state_->advertState();
     later(state_, [code]() { Config::onSDKAdCB(code); });
+}
+
+void JavaStandIn::setFriends(std::vector<Friend> friends) { state_->friends = std::move(friends); }
+
+void JavaStandIn::reportFriends() {
+    std::vector<std::string> messages;
+    for (const Friend& f : state_->friends) messages.push_back(friendJson(f));
+    later(state_, [messages]() {
+        Config::onSDKInfoCB(kInfoFriendsClear, "");
+        for (const std::string& message : messages) Config::onSDKInfoCB(kInfoFriend, message);
+    });
 }
 
 void JavaStandIn::removeMethod(const std::string& method) {

@@ -41,11 +41,25 @@ public:
     std::string deviceId() const;
     // Status that showSDKPay reports: 1 paid (default), 0 refused, ...
     void setPayStatus(int status);
+    // How showSDKPay is answered: `answers` reports (0: none at all), the first
+    // `delayFrames` frames later (at least 1), each further one a frame after the last.
+    void scriptPay(int status, int delayFrames, int answers);
     // With no advert, showSDKAd(1500) and the advert report answer 110.
     void setAdvertAvailable(bool available);
     void setReportAdvertAtInstall(bool report);
     // Reports 109 (or 110 without an advert) a frame later.
     void reportAdvertState();
+    // Friends of the social network. reportFriends() sends them as the platform does after
+    // a login, a frame later: a type-2 message (clear), then one type-1 message each.
+    // showSDKMess(3) (the invitation) answers a frame later with a type-3 report naming
+    // every friend as invited.
+    struct Friend {
+        std::string id;
+        std::string name;
+        std::string pictureURL;
+    };
+    void setFriends(std::vector<Friend> friends);
+    void reportFriends();
     // Takes one method away, as an app whose bridge class lacks it.
     void removeMethod(const std::string& method);
 
@@ -58,10 +72,12 @@ public:
     static constexpr int kAdvertNotReady = 110;
     static constexpr int kAdvertWatched = 108;
     static constexpr int kActVideo = 1500;
+    static constexpr int kMessInvite = 3;
 
 private:
     struct State;
     // Runs fn in a later frame unless this stand-in is gone or uninstalled by then.
     static void later(const std::weak_ptr<State>& weak, std::function<void()> fn);
+    static void laterFrames(const std::weak_ptr<State>& weak, int frames, std::function<void()> fn);
     std::shared_ptr<State> state_;
 };

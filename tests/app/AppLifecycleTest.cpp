@@ -234,6 +234,8 @@ TEST_F(AppLifecycleTest, BackgroundStopsTheLoopPausesMusicThenTheRunnerAndForegr
 TEST_F(AppLifecycleTest, ALevelRunningWhileInTheBackgroundGoesOnWhereItStood) {
     ASSERT_TRUE(launch());
     ASSERT_TRUE(toMenu());
+    // A player past the tutorial: the level waits in the ready state for the first touch.
+    Config::_isNewbie = false;
 
     // The level's intro from its start to the ready state, uninterrupted.
     NewGameLayer* layer = startLevel();

@@ -131,9 +131,19 @@ TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
     // Every screen of a first start, in order, each reached by a tap.
     const std::string text = out.text();
     std::size_t at = 0;
+    // A new player: the tutorial's holes lead from the map through the stage entry and
+    // each guided step of the first level.
     for (const char* line : {"scene: LoadingScene", "scene: FormMenu", "scene: ComicScene", "scene: FormStage (chapter 1)",
-                             "tap: \"stage_1\" (stage 1 of chapter 1)", "dialog: BoxStage (stage entry, stage 1)",
-                             "tap: \"start\"", "scene: NewGameLayer (stage 1, story)", "dialog: BoxWin (stage won)",
+                             "tutorial: the map's first stage, tap the hole at (360, 300)",
+                             "dialog: BoxStage (stage entry, stage 1)",
+                             "tutorial: the stage entry's item, tap the hole at (360, 570)",
+                             "tutorial: the stage entry's start, tap the hole at (360, 270)",
+                             "scene: NewGameLayer (stage 1, story)", "tutorial: step 2, tap the target",
+                             "tutorial: step 3, tap the role power", "tutorial: step 4, tap the target",
+                             "tutorial: step 5, tap colour", "tutorial: step 6, tap the target",
+                             "tutorial: step 7, tap light", "tutorial: step 8, tap the target",
+                             "tutorial: step 9, tap energy", "tutorial: step 10, tap the target",
+                             "tutorial: step 11, tap the target", "dialog: BoxWin (stage won)",
                              "level: stage 1 won", "tap: \"continue\"", "scene: FormStage (chapter 1)",
                              "current chapter 1, current stage 2"}) {
         const std::size_t found = text.find(line, at);
@@ -147,6 +157,8 @@ TEST_F(MainRoadTest, FreshDataFolderWinsStageOneAndSavesIt) {
     EXPECT_EQ(saved->getStageStar(1), result.stages[0].stars);
     EXPECT_EQ(saved->getStageStar(2), 0);
     EXPECT_EQ(engine::Settings::instance().getInt("firstInGame", 0), 1);
+    EXPECT_FALSE(engine::Settings::instance().getBool("IsNewbie", true)) << "the tutorial ended";
+    EXPECT_EQ(saved->getNewbie(), 1);
 
     // Every layout, node and frame the road went through is in the content.
     for (const engine::LogLine& line : log_.getLines()) {
@@ -181,7 +193,7 @@ TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
     Output out;
     const MainRoadPlayer::Result result = play(2, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
-    EXPECT_EQ(fnv1a(out.text()), 0x6151523a21ded58eULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0x48261f31445d0825ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {
@@ -262,6 +274,39 @@ TEST_F(MainRoadTest, AStepBeyondItsFrameCapStopsWithAMessage) {
     EXPECT_NE(result.exitCode(), 0);
     EXPECT_NE(result.message.find("the main menu did not happen within 5 frames"), std::string::npos) << result.message;
     EXPECT_NE(out.text().find("stuck: the main menu"), std::string::npos) << out.text();
+}
+
+TEST_F(MainRoadTest, TheTicketsOfTheThirdStartTakeTheRoadThroughATimedMatch) {
+    launch();
+    Output out;
+    const MainRoadPlayer::Result result = play(4, out);
+    ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
+    ASSERT_EQ(result.stages.size(), 4u);
+    ASSERT_EQ(result.timed.size(), 1u) << out.text();
+
+    // After the third stage, from the bottom bar into the match and back to the same map.
+    const std::string text = out.text();
+    std::size_t at = text.find("level: stage 3 ");
+    ASSERT_NE(at, std::string::npos) << text;
+    for (const char* line : {"scene: FormStage (chapter 1)", "tap: \"btn_8\" (timed match, 2 ticket(s))",
+                             "dialog: BoxTimeStage (timed-match entry)", "tap: \"start\" (timed match)",
+                             "scene: NewGameLayer (stage 4, timed match)", "dialog: BoxWin (timed match ended)",
+                             "timed match: score ", "scene: FormStage (chapter 1)",
+                             "dialog: BoxTimeStage (timed-match entry)", "tap: \"exit\" (timed-match entry)",
+                             "tap: \"stage_4\" (stage 4 of chapter 1)", "current chapter 1, current stage 5"}) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << text;
+        at = found;
+    }
+    const MainRoadPlayer::TimedRecord& timed = result.timed[0];
+    EXPECT_GT(timed.score, 0);
+    EXPECT_EQ(timed.dailyTier > 0, out.has("timed match: daily tier 1 collected")) << text;
+
+    // One of the two tickets is left; the score is the week's; a collected tier is stored.
+    engine::Settings& settings = engine::Settings::instance();
+    EXPECT_EQ(settings.getInt("WeekMatchTicket", 0), 1);
+    EXPECT_EQ(settings.getInt("DailyMatchLv", 0), timed.dailyTier);
+    EXPECT_EQ(savedProfile()->getWeekAllScore(), timed.score);
 }
 
 // The player taps only what a person could: hidden branches and disabled or untouchable

@@ -297,8 +297,11 @@ TEST_F(BurstTest, OffScreenChildrenOfTheBoardAreRemoved) {
         layer->boardNode->addChild(node);
         nodes.emplace_back(node);
     }
+    // The jar pop-ups' parent, pushed below the screen by the rows a timed match inserts.
+    layer->efNode->setPosition(layer->boardNode->convertToNodeSpace(Vec2(360.0f, -3000.0f)));
     layer->checkInRect();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         EXPECT_EQ(nodes[i]->getParent() != nullptr, cases[i].kept) << cases[i].name;
     }
+    EXPECT_EQ(layer->efNode->getParent(), layer->boardNode);
 }

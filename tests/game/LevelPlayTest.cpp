@@ -130,7 +130,7 @@ TEST_F(LevelPlayTest, SeededLevelsPrintThePinnedLines) {
     Config::_timeConfig[1].time = 20.0f;
     std::fprintf(out.file(), "timed match\n");
     playLevel(0, 3, kGameTime, nullptr, out.file());
-    EXPECT_EQ(fnv1a(out.text()), 0xef33a6dda671ea42ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0xf4c93e4c1454821bULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 }  // namespace

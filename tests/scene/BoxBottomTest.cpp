@@ -16,7 +16,11 @@ using maptest::MapTest;
 
 class BoxBottomTest : public MapTest {
 protected:
-    BoxBottom* openBar() { return show(BoxBottom::create(1)); }
+    // Today signed in: the sign-in does not open over the bar by itself.
+    BoxBottom* openBar() {
+        user()->setSignState(Config::getTodayTime(), 1);
+        return show(BoxBottom::create(1));
+    }
     static void clearTaskKeys() {
         for (int n = 1; n <= 14; ++n) {
             settings().remove("Task_" + std::to_string(n));

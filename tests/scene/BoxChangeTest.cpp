@@ -133,6 +133,30 @@ TEST_F(BoxChangeTest, SceneChangeReplacesAtTheDelayWithAnOpeningMaskAndLetsTouch
     EXPECT_EQ(count<BoxChange>(next), 0);
 }
 
+TEST_F(BoxChangeTest, TheMaskIsDrawnAboveEveryOtherChild) {
+    // A screen whose own children sit at raised z-orders: a map at 1 and a character at 2
+    // (the fail dialog's restart, a story start).
+    screen->addChild(engine::Node::create(), 2);
+    screen->addChild(engine::Node::create(), 100);
+    BoxChange::closeOver(screen, BoxChange::kSceneDelay, [] {
+        engine::Scene* scene = engine::Scene::create();
+        engine::Node* map = engine::Node::create();
+        map->addChild(engine::Node::create(), 2);
+        scene->addChild(map, 1, 100);
+        BoxChange::openScene(scene);
+    });
+    auto* closing = dynamic_cast<BoxChange*>(screen->getChildren().back());
+    ASSERT_NE(closing, nullptr);
+    screen->addChild(engine::Node::create(), 1000);  // added later, still under the mask
+    EXPECT_EQ(screen->getChildren().back(), closing);
+
+    seconds(BoxChange::kSceneDelay + 0.05);
+    engine::Scene* scene = runner().getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(dynamic_cast<BoxChange*>(scene->getChildren().back()), nullptr);
+    EXPECT_EQ(scene->getChildrenCount(), 2u);
+}
+
 TEST_F(BoxChangeTest, MissingStencilFrameFallsBackAndTheMaskStillWorks) {
     allowError("back_mesh.png");
     engine::SpriteFrameCache::instance().remove("back_mesh.png");

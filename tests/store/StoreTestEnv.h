@@ -7,19 +7,16 @@
 #include "MapTestEnv.h"
 #include "config/Config.h"
 #include "store/BoxReward.h"
+#include "store/Grants.h"
 
 namespace storetest {
 
-inline stRewardInfo reward(const std::string& id, int count) {
-    stRewardInfo r;
-    r.item = Config::getItem(id);
-    if (r.item.idStr.empty()) r.item.idStr = id;
-    r.count = count;
-    return r;
-}
+inline stRewardInfo reward(const std::string& id, int count) { return grants::rewardOf(id, count); }
 
 class StoreTest : public maptest::MapTest {
 protected:
+    static void setItem(const std::string& id, int n) { user()->addItemNum(id, n - user()->getItemNum(id)); }
+
     // The item ids and counts of the open reward list, or empty when none is open.
     static std::vector<std::pair<std::string, int>> shownRewards() {
         std::vector<std::pair<std::string, int>> out;

@@ -37,6 +37,13 @@ protected:
         initialProfile_ = settings().getString(profileKey(), "");
     }
 
+    // A returning player's map: shown before (no first-visit compensation) and signed in
+    // today (the sign-in does not open over it by itself).
+    void quietMap() {
+        settings().setBool("IsFirstSaveData", true);
+        Config::getUser()->setSignState(Config::getTodayTime(), 1);
+    }
+
     void TearDown() override {
         // Every node and frame the screens look up is in the content: nothing is logged as
         // an error unless the test expects it.

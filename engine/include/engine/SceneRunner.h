@@ -10,6 +10,7 @@
 //   4. the autorelease pool is drained.
 // Touches and platform callbacks arrive between frames and are handled at once.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,8 @@ public:
     static ContextAttributes getContextAttributesInUse();
     static const std::vector<std::string>& getOpenedURLs();
     static void clearOpenedURLs();
+    // Told of each address openURL records (the desktop host prints them); nullptr: no one.
+    static void setOpenURLObserver(std::function<void(const std::string&)> observer);
 };
 
 }  // namespace engine

@@ -217,6 +217,11 @@ std::vector<std::string>& openedList() {
     return urls;
 }
 
+std::function<void(const std::string&)>& urlObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 }  // namespace
 
 Application::Application() {
@@ -233,6 +238,7 @@ void Application::contextAttributes() {}
 bool Application::openURL(const std::string& url) {
     coreLog(1, "app", "open URL: " + url);
     openedList().push_back(url);
+    if (const auto& observer = urlObserver()) observer(url);
     return true;
 }
 
@@ -250,5 +256,9 @@ Application::ContextAttributes Application::getContextAttributesInUse() { return
 const std::vector<std::string>& Application::getOpenedURLs() { return openedList(); }
 
 void Application::clearOpenedURLs() { openedList().clear(); }
+
+void Application::setOpenURLObserver(std::function<void(const std::string&)> observer) {
+    urlObserver() = std::move(observer);
+}
 
 }  // namespace engine

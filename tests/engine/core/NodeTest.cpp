@@ -203,4 +203,19 @@ TEST(ApplicationBase, HoldsTheInstanceAndTheContextAttributesInFieldOrder) {
     EXPECT_EQ(Application::instance(), nullptr);
 }
 
+TEST(ApplicationBase, OpenURLIsRecordedAndReportedInOrder) {
+    TestApp app;
+    Application::clearOpenedURLs();
+    std::vector<std::string> told;
+    Application::setOpenURLObserver([&](const std::string& url) { told.push_back(url); });
+    EXPECT_TRUE(app.openURL("https://example.org/page"));
+    EXPECT_TRUE(app.openURL("market://details?id=x"));
+    Application::setOpenURLObserver(nullptr);
+    app.openURL("after");
+    const std::vector<std::string> two = {"https://example.org/page", "market://details?id=x"};
+    EXPECT_EQ(told, two);
+    EXPECT_EQ(Application::getOpenedURLs().size(), 3u);
+    Application::clearOpenedURLs();
+}
+
 }  // namespace
