@@ -5,13 +5,8 @@
 
 #include <string>
 
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
-
-namespace engine {
-class Node;
-class Sequence;
-class Timeline;
-}  // namespace engine
 
 namespace playfx {
 
