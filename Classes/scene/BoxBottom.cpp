@@ -14,13 +14,13 @@
 #include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
-#include "store/BoxFaceBookInvite.h"
-#include "store/BoxShop.h"
-#include "store/BoxFirstCharge.h"
 #include "store/BoxEnhance.h"
+#include "store/BoxFaceBookInvite.h"
+#include "store/BoxFb.h"
+#include "store/BoxFirstCharge.h"
+#include "store/BoxShop.h"
 #include "store/BoxSign.h"
 #include "store/BoxTask.h"
-#include "store/BoxFb.h"
 
 using engine::Node;
 

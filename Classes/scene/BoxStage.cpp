@@ -18,8 +18,8 @@
 #include "scene/BoxChange.h"
 #include "scene/BoxNewbie.h"
 #include "scene/MapUi.h"
-#include "store/BoxShop.h"
 #include "scene/StartItemSlots.h"
+#include "store/BoxShop.h"
 
 using engine::Node;
 using engine::Vec2;

@@ -31,6 +31,7 @@
 #include "scene/SoundSetting.h"
 #include "store/Box5Star.h"
 #include "store/BoxAd.h"
+#include "store/BoxFaceBookInvite.h"
 #include "store/BoxFb.h"
 #include "store/BoxMakeUp.h"
 #include "store/BoxPresent.h"
@@ -139,6 +140,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxRevive*>(node) != nullptr) return "BoxRevive (revive offer)";
     if (dynamic_cast<SoundSetting*>(node) != nullptr) return "SoundSetting";
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
+    if (dynamic_cast<BoxFaceBookInvite*>(node) != nullptr) return "BoxFaceBookInvite (friend invitation)";
     if (dynamic_cast<BoxTimeStage*>(node) != nullptr) return "BoxTimeStage (timed-match entry)";
     if (dynamic_cast<BoxGetTicket*>(node) != nullptr) return "BoxGetTicket (tickets)";
     if (dynamic_cast<BoxReward*>(node) != nullptr) return "BoxReward (reward list)";
@@ -599,6 +601,7 @@ bool MainRoadPlayer::playTimedMatch() {
     if (!stepUntil([&timedLevel] { return timedLevel() != nullptr; }, "the timed match")) return false;
     engine::RefPtr<NewGameLayer> level(timedLevel());
     AutoPlayer player(level.get(), nullptr);
+    player.setEventOutput(print_);  // the power-ups used
     const AutoPlayer::Result played = player.play(options_.levelFrameCap, options_.frameTime);
     frames_ += played.frames;
     observe();
