@@ -8,6 +8,7 @@ class BoxBottom : public engine::Node {
 public:
     // The argument is not used (the map passes 1).
     static BoxBottom* create(int unused);
+    using engine::Node::init;
     virtual bool init(int unused);
     ~BoxBottom() override;
 

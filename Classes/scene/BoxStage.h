@@ -17,6 +17,7 @@ public:
     static constexpr int kStartVit = 5;
 
     static BoxStage* create(int chapter, int stageId);
+    using engine::Layer::init;
     virtual bool init(int chapter, int stageId);
     virtual stLevelInfo getLevelInfo() const { return levelInfo; }
     virtual stRoleInfo getRole() const { return role; }

@@ -11,6 +11,7 @@ class FormStage;
 class BoxWin : public DialogLayer {
 public:
     static BoxWin* create(int mode);
+    using engine::Layer::init;
     virtual bool init(int mode);
 
     // The coin count-down tick, every 0.05 s from 2.7 s after creation.

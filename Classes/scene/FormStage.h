@@ -16,6 +16,7 @@ public:
     // A new scene holding the map of the chapter, opened through the mask.
     static void openMap(int chapter);
 
+    using engine::Layer::init;
     virtual bool init(int chapter);
     ~FormStage() override;
 
