@@ -857,7 +857,7 @@ void Config::initLoading() {
         engine::logError(kTag, "initLoading: no profile");
         return;
     }
-    user->setVitMax(getBase("vit_max") + 10);
+    user->setVitMax(addSaturated(getBase("vit_max"), 10));
     user->setCurChapters(getChaptersID(getCurStageID()));
 }
 

@@ -42,7 +42,7 @@ int coinDivisor() {
 
 int totalStars() {
     int total = 0;
-    for (int c = 1; c <= kChapters; ++c) total += Config::getChaptersStar(c);
+    for (int c = 1; c <= kChapters; ++c) total = Config::addSaturated(total, Config::getChaptersStar(c));
     return total;
 }
 
@@ -102,7 +102,7 @@ bool BoxWin::init(int gameMode) {
     } else {
         coinsEarned = score / divisor;
     }
-    user->setCoin(user->getCoin() + coinsEarned);
+    user->setCoin(Config::addSaturated(user->getCoin(), coinsEarned));
     shownCoins = static_cast<float>(coinsEarned);
     mapui::setText(mapui::child(back, "coin_num"), mapui::format("+%d", coinsEarned));
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/Config.h"
+#include "engine/Log.h"
 #include "engine/Widget.h"
 #include "model/User.h"
 #include "scene/MapUi.h"
@@ -70,7 +71,10 @@ int selectionCost(const std::function<int(const std::string&)>& price, int& cons
         if (item.idStr == "f" && ownedF >= 1) {
             ++consumeF;
         } else {
-            cost += price(item.idStr);
+            // A negative price in the goods table would pay the player for starting.
+            const int itemPrice = price(item.idStr);
+            if (itemPrice < 0) engine::logError("startitems", "%s has price %d: taken as 0", item.idStr.c_str(), itemPrice);
+            cost = Config::addSaturated(cost, std::max(itemPrice, 0));
         }
     }
     return cost;
