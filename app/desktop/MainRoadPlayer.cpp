@@ -601,6 +601,7 @@ bool MainRoadPlayer::playTimedMatch() {
     if (!stepUntil([&timedLevel] { return timedLevel() != nullptr; }, "the timed match")) return false;
     engine::RefPtr<NewGameLayer> level(timedLevel());
     AutoPlayer player(level.get(), nullptr);
+    player.setEventOutput(print_);  // the power-ups used
     const AutoPlayer::Result played = player.play(options_.levelFrameCap, options_.frameTime);
     frames_ += played.frames;
     observe();

@@ -8,6 +8,7 @@
 #include "engine/SceneRunner.h"
 #include "engine/Settings.h"
 #include "scene/BoxNewbie.h"
+#include "store/BoxBuyItem.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ protected:
         ASSERT_NE(layer->newbieBox, nullptr);
         EXPECT_FALSE(layer->newbieBox->isVisible()) << "hidden until the start tip ends";
         ASSERT_TRUE(framesUntil([this] { return layer->newbieStep == 2; }, 40 * 20));
-    }
-    static void tapAt(const Vec2& at) {
-        runner().touchBegan(at);
-        runner().touchEnded(at);
     }
     Vec2 hole() const { return layer->newbieBox->getHoleCentre(); }
     Vec2 worldOf(const std::string& path) const {
@@ -84,6 +81,29 @@ TEST_F(LevelTutorialTest, ATapCountsFromHalfASecondAPressOnlyAfterIt) {
     layer->newbieTimer = 0.525f;
     tapAt(hole());
     EXPECT_EQ(layer->newbieStep, 4);
+}
+
+TEST_F(LevelTutorialTest, AnItemStepWithoutTheItemOpensItsPurchaseAndStillMovesOn) {
+    user()->addItemNum("colour", -user()->getItemNum("colour"));
+    while (layer->newbieStep < 5) {
+        ASSERT_NO_FATAL_FAILURE(waitForStep());
+        tapAt(hole());
+    }
+    ASSERT_NO_FATAL_FAILURE(waitForStep());
+    EXPECT_EQ(hole(), worldOf("skill_frame_2/skill"));
+    tapAt(hole());
+    BoxBuyItem* box = find<BoxBuyItem>(layer);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getKind(), 1);
+    EXPECT_TRUE(layer->paused);
+    EXPECT_EQ(layer->newbieStep, 6);
+    // The box lies over the overlay: its own buttons take the touches.
+    seconds(1.0);
+    tapCentre(box->getBack() != nullptr ? box->getBack()->getChildByName("exit") : nullptr);
+    EXPECT_FALSE(layer->paused);
+    ASSERT_NO_FATAL_FAILURE(waitForStep());
+    tapAt(hole());
+    EXPECT_EQ(layer->newbieStep, 7);
 }
 
 TEST_F(LevelTutorialTest, EveryStepOpensItsControlAndTheEndClearsTheTutorial) {
