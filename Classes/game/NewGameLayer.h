@@ -25,9 +25,15 @@ struct stRowCol;
 class NewGameLayer : public engine::Layer {
 public:
     // ---- scene and creation ---------------------------------------------------------
+    // The level scene (autoreleased), or null (logged) when the layer cannot be created.
     static engine::Scene* createScene(int chapter, int level, eGameType type);
     // The layer (autoreleased), or null when its creation fails.
     static NewGameLayer* create(int chapter, int level, eGameType type);
+    // What the stage entries ask before they charge anything: the base table gives the grid
+    // a radius and columns, a story level has a level record to play, and the level layout
+    // loads with every node the level cannot run without. False (with the reason logged)
+    // when the level cannot start; creates no level.
+    static bool canStart(int chapter, int level, eGameType type);
     ~NewGameLayer() override;
 
     // Per-frame step of the level.
@@ -245,13 +251,13 @@ private:
 
     // ---- creation steps, in the order init runs them (NewGameLayer.cpp) ---------------
     // False (logged) when the base table gives no bubble radius or column count.
-    bool gridIsPlayable(int level) const;
+    static bool gridIsPlayable(int level);
     void resetLevelFlags();
     void readSkillLevels();
     void observeNotifications();
     // Reports the chosen start items; the aiming-guide item turns the guide's mirror on.
     void applyStartItems(int level);
-    // False (logged) when the level layout does not load.
+    // False (logged) when the level layout does not load or lacks a node findPlayNodes takes.
     bool loadLayout(int level);
     // The place for every button of the level layout.
     void bindButtons();

@@ -8,6 +8,7 @@
 #include "config/Records.h"
 #include "engine/Fwd.h"
 #include "engine/Scene.h"
+#include "scene/StartItemSlots.h"
 
 class BoxAni;
 class BoxNewbie;
@@ -75,4 +76,6 @@ private:
     BoxAni* momo = nullptr;
     BoxAni* nini = nullptr;
     int refused_ = 0;
+    // What the accepted start took, given back when the level does not open.
+    startitems::StartCharge charge_;
 };

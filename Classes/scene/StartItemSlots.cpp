@@ -6,7 +6,9 @@
 #include "engine/Log.h"
 #include "engine/Widget.h"
 #include "model/User.h"
+#include "scene/FormStage.h"
 #include "scene/MapUi.h"
+#include "store/Grants.h"
 
 namespace startitems {
 
@@ -78,6 +80,19 @@ int selectionCost(const std::function<int(const std::string&)>& price, int& cons
         }
     }
     return cost;
+}
+
+void refundAndReturnToMap(const StartCharge& charge, const std::string& what) {
+    engine::logError("startitems",
+                     "%s did not open: %d stamina, %d coins, %d \"f\" and %d ticket(s) given back", what.c_str(),
+                     charge.vit, charge.coins, charge.usedF, charge.tickets);
+    User* user = Config::getUser();
+    user->addVit(charge.vit);
+    user->setCoin(Config::addSaturated(user->getCoin(), charge.coins));
+    if (charge.usedF != 0) user->addItemNum("f", charge.usedF);
+    if (charge.tickets != 0) mapui::addSettingInt("WeekMatchTicket", charge.tickets);
+    grants::saveAndNotify();
+    FormStage::openMap(user->getCurChapters());
 }
 
 }  // namespace startitems

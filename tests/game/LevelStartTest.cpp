@@ -3,10 +3,12 @@
 // bubble factory, and the display values.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ContentOverride.h"
 #include "LevelTestEnv.h"
 #include "engine/Label.h"
 #include "engine/Physics.h"
@@ -224,21 +226,60 @@ TEST_F(LevelStartTest, LevelRecordFallbacks) {
     frames(200);
 }
 
-TEST_F(LevelStartTest, ALevelWithoutARadiusOrColumnsRefusesToStart) {
-    for (const char* key : {"bubble_radius", "coloumn_max"}) {
-        SCOPED_TRACE(key);
-        const int saved = Config::_baseConfig[key];
-        Config::_baseConfig[key] = 0;
+// What the stage entries ask before they charge: every way a level can fail to start is
+// refused by canStart, and the level itself then refuses without aborting or counting a
+// start, so that no empty scene replaces the map.
+TEST_F(LevelStartTest, ALevelThatCannotStartIsRefusedBeforeItIsCreated) {
+    struct Case {
+        const char* what;
+        const char* baseKey;      // set to 0
+        const char* missingNode;  // renamed in the level layout
+        bool emptyLevelTable;
+        bool layoutGone;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no radius", "bubble_radius", nullptr, false, false, "bubble_radius 0"},
+        {"no columns", "coloumn_max", nullptr, false, false, "coloumn_max 0"},
+        {"no board", nullptr, "bubbles", false, false, "has no \"bubbles\""},
+        {"no board effects", nullptr, "bubbles_ef", false, false, "has no \"bubbles/bubbles_ef\""},
+        {"no shot layer", nullptr, "shoot_bubbles", false, false, "has no \"shoot_bubbles\""},
+        {"no effect back layer", nullptr, "ef_back", false, false, "has no \"ef_back\""},
+        {"no launcher place", nullptr, "forg", false, false, "has no \"bottom/forg\""},
+        {"no level layout", nullptr, nullptr, false, true, "res/form_main.csb did not load"},
+        {"no level to play", nullptr, nullptr, true, false, "the level table is empty"},
+    };
+    ASSERT_TRUE(NewGameLayer::canStart(1, 1, kGameStory));
+    ASSERT_TRUE(NewGameLayer::canStart(Config::getChaptersID(1), 4, kGameTime));
+    const std::map<int, stLevelInfo> levels = Config::_levelInfoConfig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        const std::map<std::string, int> base = Config::_baseConfig;
+        if (c.baseKey != nullptr) Config::_baseConfig[c.baseKey] = 0;
+        if (c.emptyLevelTable) Config::_levelInfoConfig.clear();
+        ContentOverride content;
+        if (c.missingNode != nullptr) content.withoutNode("res/form_main.json", c.missingNode);
+        if (c.layoutGone) content.write("res/form_main.json", "{ broken");
         const int starts = settingInt("Task_1");
-        EXPECT_EQ(NewGameLayer::create(1, 1, kGameStory), nullptr);
-        engine::Scene* s = NewGameLayer::createScene(1, 1, kGameStory);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->getChildrenCount(), 0u);
-        EXPECT_EQ(settingInt("Task_1"), starts);
-        EXPECT_EQ(engine::NotificationCenter::instance().observerCount("TouchTips"), 0);
-        Config::_baseConfig[key] = saved;
+
+        EXPECT_FALSE(NewGameLayer::canStart(1, 1, kGameStory));
+        EXPECT_TRUE(log.contains(c.logged));
+        if (!c.emptyLevelTable) {
+            // The timed match needs no level record, everything else alike.
+            EXPECT_FALSE(NewGameLayer::canStart(Config::getChaptersID(1), 4, kGameTime));
+            EXPECT_EQ(NewGameLayer::create(1, 1, kGameStory), nullptr);
+            EXPECT_EQ(NewGameLayer::createScene(1, 1, kGameStory), nullptr);
+            EXPECT_EQ(engine::NotificationCenter::instance().observerCount("TouchTips"), 0);
+            if (c.baseKey != nullptr) {
+                EXPECT_EQ(settingInt("Task_1"), starts);
+            }
+        } else {
+            EXPECT_TRUE(NewGameLayer::canStart(Config::getChaptersID(1), 4, kGameTime));
+        }
+        Config::_baseConfig = base;
+        Config::_levelInfoConfig = levels;
     }
-    EXPECT_TRUE(log.contains("cannot start level 1"));
 }
 
 // ---- board set-up -----------------------------------------------------------------------
