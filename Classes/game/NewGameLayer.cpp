@@ -3,9 +3,12 @@
 #include "game/NewGameLayer.h"
 #include "game/PlayEffects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "config/Config.h"
 #include "engine/Action.h"
@@ -43,6 +46,12 @@ constexpr const char* kLauncherPath = "bottom/forg";
 
 // The node at a name path below root: each segment is a child's name, looked up among the
 // direct children first, then depth-first.
+std::string join(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
 Node* findUnder(Node* root, const std::string& path) {
     Node* node = root;
     std::size_t start = 0;
@@ -150,6 +159,7 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     createBoardModel();
     if (!createLauncher(level)) return false;
     readLevelRecords(chapter, level);
+    reportProgressProblems();
 
     initPhysics();
     initView();
@@ -310,6 +320,51 @@ void NewGameLayer::readLevelRecords(int chapter, int level) {
         levelInfo = stLevelInfo();
     }
     chapterInfo = Config::getChapters(chapter);
+}
+
+std::string NewGameLayer::progressProblems(const stLevelInfo& level, eGameType type) {
+    std::vector<std::string> problems;
+    const int gravity = Config::getBase("world_gracity_y");
+    if (gravity >= 0) {
+        problems.push_back("world_gracity_y " + std::to_string(gravity) + " lets no falling bubble reach a jar");
+    }
+
+    // What is on the board and in the queue; the launcher refills with the board's colours
+    // (any of the five in the timed match).
+    std::set<std::string> board;
+    for (const auto& row : level.balls) board.insert(row.second.begin(), row.second.end());
+    const std::set<std::string> queue(level.waitBalls.begin(), level.waitBalls.end());
+    std::set<std::string> shot = queue;
+    for (int colour = 1; colour <= 5; ++colour) {
+        const std::string id = std::to_string(colour);
+        if (type == kGameTime || board.count(id) != 0) shot.insert(id);
+    }
+    for (const std::string& id : shot) {
+        const int speed = Config::getBubble(id).speed;
+        if (speed <= 0) problems.push_back("bubble " + id + " is shot at speed " + std::to_string(speed));
+    }
+    if (type == kGameTime) return join(problems);
+
+    const auto present = [&board, &queue](const std::string& id) { return board.count(id) + queue.count(id) != 0; };
+    for (const stCollectInfo& goal : level.collection) {
+        if (!present(goal.bubble.idStr)) {
+            problems.push_back("the collection goal's bubble " + goal.bubble.idStr + " is on neither the board nor the queue");
+        }
+    }
+    if (level.winType == 1) {
+        const auto isKey = [](const std::string& id) { return Config::getBubble(id).func == kFuncKey; };
+        const bool key = std::any_of(board.begin(), board.end(), isKey) || std::any_of(queue.begin(), queue.end(), isKey);
+        if (!key) problems.push_back("the key goal has no key bubble");
+    }
+    if (level.starScore.empty()) problems.push_back("no star threshold: no star, so no win");
+    return join(problems);
+}
+
+void NewGameLayer::reportProgressProblems() const {
+    const std::string problems = progressProblems(levelInfo, gameType);
+    if (problems.empty()) return;
+    const std::string level = gameType == kGameTime ? "the timed match" : "level " + std::to_string(levelInfo.id);
+    engine::logError(kTag, "%s cannot come to an end: %s", level.c_str(), problems.c_str());
 }
 
 void NewGameLayer::startIntro() {

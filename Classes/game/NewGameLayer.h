@@ -34,6 +34,11 @@ public:
     // loads with every node the level cannot run without. False (with the reason logged)
     // when the level cannot start; creates no level.
     static bool canStart(int chapter, int level, eGameType type);
+    // Why the data of a level cannot bring it to an end, "" when nothing is known to stop
+    // it: a kind the launcher shoots has no speed, falling bubbles have no gravity to reach
+    // the jars, a collection goal's kind is on neither the board nor the launcher's queue,
+    // a key level has no key, a story level has no star threshold to win with.
+    static std::string progressProblems(const stLevelInfo& level, eGameType type);
     ~NewGameLayer() override;
 
     // Per-frame step of the level.
@@ -269,6 +274,8 @@ private:
     // False (logged) when the launcher's layout does not load.
     bool createLauncher(int level);
     void readLevelRecords(int chapter, int level);
+    // One logged line when the level's data cannot bring it to an end.
+    void reportProgressProblems() const;
     // The frame step, the first state, and the intro a second later.
     void startIntro();
     // The tutorial's overlay and touch target while the tutorial runs (in

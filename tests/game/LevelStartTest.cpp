@@ -3,6 +3,7 @@
 // bubble factory, and the display values.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -280,6 +281,68 @@ TEST_F(LevelStartTest, ALevelThatCannotStartIsRefusedBeforeItIsCreated) {
         Config::_baseConfig = base;
         Config::_levelInfoConfig = levels;
     }
+}
+
+// Data that can never bring a level to its end is named in one line of the log when the
+// level starts; the sample levels have none.
+TEST_F(LevelStartTest, DataThatCannotBringALevelToAnEndIsReportedAtTheStart) {
+    for (const auto& entry : Config::_levelInfoConfig) {
+        EXPECT_EQ(NewGameLayer::progressProblems(entry.second, kGameStory), "") << "level " << entry.first;
+    }
+    EXPECT_EQ(NewGameLayer::progressProblems(Config::getLevel(4), kGameTime), "");
+
+    stLevelInfo plain;
+    plain.id = 9001;
+    plain.starScore = {100, 200, 300};
+    plain.balls[0] = {"1", "2", "0", "2"};
+    plain.waitBalls = {"1", "2"};
+    ASSERT_EQ(NewGameLayer::progressProblems(plain, kGameStory), "");
+    struct Case {
+        const char* what;
+        std::function<void(stLevelInfo&)> edit;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no gravity", [](stLevelInfo&) { Config::_baseConfig["world_gracity_y"] = 0; },
+         "world_gracity_y 0 lets no falling bubble reach a jar"},
+        {"upward gravity", [](stLevelInfo&) { Config::_baseConfig["world_gracity_y"] = 50; }, "world_gracity_y 50"},
+        {"a board colour without speed", [](stLevelInfo&) { Config::_bubbleConfig["2"].speed = 0; },
+         "bubble 2 is shot at speed 0"},
+        {"a queued kind the table lacks", [](stLevelInfo& l) { l.waitBalls = {"1", "x"}; }, "bubble x is shot at speed 0"},
+        {"a collection kind nowhere to be had",
+         [](stLevelInfo& l) {
+             stCollectInfo goal;
+             goal.bubble = Config::getBubble("7");
+             goal.count = 3;
+             l.collection.push_back(goal);
+         },
+         "the collection goal's bubble 7 is on neither the board nor the queue"},
+        {"a key level without a key", [](stLevelInfo& l) { l.winType = 1; }, "the key goal has no key bubble"},
+        {"no star thresholds", [](stLevelInfo& l) { l.starScore.clear(); }, "no star threshold: no star, so no win"},
+    };
+    const std::map<std::string, int> base = Config::_baseConfig;
+    const std::map<std::string, stBubbleInfo> bubbles = Config::_bubbleConfig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stLevelInfo level = plain;
+        c.edit(level);
+        EXPECT_NE(NewGameLayer::progressProblems(level, kGameStory).find(c.reason), std::string::npos)
+            << NewGameLayer::progressProblems(level, kGameStory);
+        Config::_baseConfig = base;
+        Config::_bubbleConfig = bubbles;
+    }
+
+    // At the start: one line naming the level and every reason.
+    plain.starScore.clear();
+    plain.waitBalls = {"1", "x"};
+    Config::_levelInfoConfig[plain.id] = plain;
+    ASSERT_NE(start(1, plain.id), nullptr);
+    int lines = 0;
+    for (const engine::LogLine& line : log.getLines()) {
+        if (line.message.find("cannot come to an end") != std::string::npos) ++lines;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(log.contains("level 9001 cannot come to an end: bubble x is shot at speed 0; no star threshold"));
 }
 
 // ---- board set-up -----------------------------------------------------------------------
