@@ -9,6 +9,7 @@
 #include "config/Config.h"
 #include "engine/Settings.h"
 #include "model/User.h"
+#include "store/BoxMakeUp.h"
 #include "store/Grants.h"
 
 namespace {
@@ -66,6 +67,13 @@ TEST_F(GrantsTest, ExtremeAmountsStopAtTheEndsOfTheRange) {
         {"items granted past the top",
          [&] { user->addItemNum("light", INT_MAX); grants::grant(reward("light", INT_MAX)); },
          [&] { return user->getItemNum("light"); }, INT_MAX},
+        {"the compensation of an edited rank",
+         [&] {
+             engine::Settings::instance().setInt("GameCenterRank", INT_MAX);
+             user->setCoin(INT_MIN);
+             BoxMakeUp::create(0, INT_MAX);
+         },
+         [&] { return user->getItemNum("dm"); }, INT_MAX},
         {"a negative reward past the bottom",
          [&] { user->addItemNum("dm", INT_MIN); grants::grant(reward("dm", INT_MIN)); },
          [&] { return user->getItemNum("dm"); }, INT_MIN},
