@@ -33,15 +33,11 @@ const char* typeName(Settings::Type t) {
     return "?";
 }
 
-// Owns one prepared statement; finalised on scope exit.
-class Statement {
+// One prepared statement in use: its result code, its row and its key binding.
+class StatementUse {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
 
     bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
     int rc() const { return rc_ == SQLITE_OK && stmt_ == nullptr ? SQLITE_ERROR : rc_; }
@@ -51,10 +47,43 @@ public:
         sqlite3_bind_text(stmt_, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     }
 
-private:
+protected:
+    explicit StatementUse(sqlite3* db) : db_(db) {}
+    ~StatementUse() = default;
+
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_ERROR;
+};
+
+// Owns one prepared statement; finalised on scope exit.
+class Statement : public StatementUse {
+public:
+    Statement(sqlite3* db, const char* sql) : StatementUse(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+};
+
+// Borrows a statement kept prepared in `slot` (prepared on first use) and resets it on scope
+// exit, so that a read holds no transaction open and the next use starts clean.
+class CachedStatement : public StatementUse {
+public:
+    CachedStatement(sqlite3* db, sqlite3_stmt*& slot, const char* sql) : StatementUse(db) {
+        if (slot == nullptr) {
+            rc_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
+            if (rc_ != SQLITE_OK) {
+                sqlite3_finalize(slot);
+                slot = nullptr;
+            }
+        } else {
+            rc_ = SQLITE_OK;
+        }
+        stmt_ = slot;
+    }
+    ~CachedStatement() {
+        if (stmt_ == nullptr) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
 };
 
 // Moves path (and the journal files sqlite may keep beside it) out of the way.
@@ -92,8 +121,17 @@ struct Settings::Impl {
     sqlite3* db = nullptr;
     std::string path;  // "" while the in-memory store is in use
     bool fileOpen = false;
+    // Kept prepared for the open handle: preparing one for every read was a good part of
+    // the loading sequence.
+    sqlite3_stmt* selectStmt = nullptr;
+    sqlite3_stmt* insertStmt = nullptr;
+    sqlite3_stmt* deleteStmt = nullptr;
 
     void closeDb() {
+        for (sqlite3_stmt** slot : {&selectStmt, &insertStmt, &deleteStmt}) {
+            sqlite3_finalize(*slot);
+            *slot = nullptr;
+        }
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         path.clear();
@@ -211,7 +249,9 @@ struct Settings::Impl {
     }
 
     // Reads the stored type and value of key; false when absent.
-    bool read(const std::string& key, Type& type, sqlite3_stmt*& row, Statement& stmt) {
+    CachedStatement selectKey(sqlite3* h) { return CachedStatement(h, selectStmt, "SELECT type, value FROM settings WHERE key = ?1"); }
+
+    bool read(const std::string& key, Type& type, sqlite3_stmt*& row, StatementUse& stmt) {
         if (!stmt.ok()) {
             logError(kTag, "reading \"%s\" failed: %s", key.c_str(), stmt.error());
             return false;
@@ -233,7 +273,7 @@ struct Settings::Impl {
         sqlite3* h = handle();
         if (!h) return;
         // One statement in autocommit mode: its own transaction, synced before it returns.
-        Statement stmt(h, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
+        CachedStatement stmt(h, insertStmt, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
         if (!stmt.ok()) {
             logError(kTag, "writing \"%s\" failed: %s", key.c_str(), stmt.error());
             return;
@@ -340,7 +380,7 @@ bool Settings::has(const std::string& key) {
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return false;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    CachedStatement stmt = impl_->selectKey(h);
     Type type = Type::Bool;
     sqlite3_stmt* row = nullptr;
     return impl_->read(key, type, row, stmt);
@@ -368,7 +408,7 @@ T Settings::readValue(const std::string& key, const T& def, Type wanted, Accepts
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return def;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    CachedStatement stmt = impl_->selectKey(h);
     Type type = Type::Bool;
     sqlite3_stmt* row = nullptr;
     if (!impl_->read(key, type, row, stmt)) return def;
@@ -420,7 +460,7 @@ bool Settings::getStored(const std::string& key, Type& type, std::string& text) 
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return false;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    CachedStatement stmt = impl_->selectKey(h);
     sqlite3_stmt* row = nullptr;
     if (!impl_->read(key, type, row, stmt)) return false;
     const unsigned char* bytes = sqlite3_column_text(row, 1);
@@ -467,7 +507,7 @@ void Settings::remove(const std::string& key) {
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return;
-    Statement stmt(h, "DELETE FROM settings WHERE key = ?1");
+    CachedStatement stmt(h, impl_->deleteStmt, "DELETE FROM settings WHERE key = ?1");
     if (stmt.ok()) {
         stmt.bindKey(1, key);
         if (sqlite3_step(stmt.get()) == SQLITE_DONE) return;
