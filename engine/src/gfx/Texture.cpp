@@ -85,7 +85,8 @@ struct TextureCache::Async {
     bool stop = false;
     std::thread worker;
     std::string decodingKey;  // the picture the worker reads and decodes now ("" none)
-    std::shared_ptr<imagedecode::Decoded> decoded;  // its result, until it is handed over
+    // Decodes done and not yet delivered, by key: a synchronous load takes them.
+    std::map<std::string, std::shared_ptr<imagedecode::Decoded>> finished;
     std::condition_variable decodedReady;
 
     // Main-thread side.
@@ -186,13 +187,13 @@ bool TextureCache::takeAsyncDecode(const std::string& key, Decoded& out) {
     for (Async::Job& job : a.jobs) {
         if (job.key == key) job.read = false;
     }
-    if (a.decodingKey != key) return false;
-    a.decodedReady.wait(lock, [&a, &key]() { return a.decodingKey != key || a.decoded != nullptr; });
-    if (a.decoded == nullptr || a.decodingKey != key) return false;
-    out.pixels = std::move(a.decoded->pixels);
-    out.error = a.decoded->error;
-    a.decoded->taken = true;
-    a.decoded.reset();
+    a.decodedReady.wait(lock, [&a, &key]() { return a.decodingKey != key || a.finished.count(key) != 0; });
+    auto it = a.finished.find(key);
+    if (it == a.finished.end()) return false;
+    out.pixels = std::move(it->second->pixels);
+    out.error = it->second->error;
+    it->second->taken = true;
+    a.finished.erase(it);
     return true;
 }
 
@@ -233,21 +234,26 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
                     if (job.read) {
                         *decoded = readAndDecode(job.path);
                         lk.lock();
-                        w.decoded = decoded;
+                        w.finished[job.key] = decoded;
+                        w.decodingKey.clear();
                         w.decodedReady.notify_all();
                         lk.unlock();
                     }
                     const uint64_t jobId = job.id;
                     const std::string jobPath = job.path;
-                    MainThreadQueue::post([this, jobId, jobPath, decoded]() {
+                    const std::string jobKey = job.key;
+                    const bool jobRead = job.read;
+                    MainThreadQueue::post([this, jobId, jobPath, jobKey, jobRead, decoded]() {
+                        if (jobRead) {
+                            std::lock_guard<std::mutex> guard(async_->mutex);
+                            auto it = async_->finished.find(jobKey);
+                            if (it != async_->finished.end() && it->second == decoded) async_->finished.erase(it);
+                        }
                         deliver(jobId, jobPath, std::move(decoded->pixels),
                                 decoded->taken ? std::string() : decoded->error);
                     });
                     lk.lock();
                     w.busy = false;
-                    w.decodingKey.clear();
-                    w.decoded.reset();
-                    w.decodedReady.notify_all();
                     if (w.jobs.empty()) w.idle.notify_all();
                 }
             });
@@ -288,7 +294,11 @@ void TextureCache::waitForAsync() {
     a.idle.wait(lock, [&a]() { return a.jobs.empty() && !a.busy; });
 }
 
-void TextureCache::cancelAsync() { async_->requests.clear(); }
+void TextureCache::cancelAsync() {
+    async_->requests.clear();
+    std::lock_guard<std::mutex> lock(async_->mutex);
+    async_->finished.clear();
+}
 
 std::size_t TextureCache::getPendingAsyncCount() const { return async_->requests.size(); }
 
