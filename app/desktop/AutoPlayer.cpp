@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -221,6 +222,7 @@ struct AutoPlayer::Grid {
     std::vector<Vec2> positions;   // the bubble's position on the board
     std::vector<char> stops;       // the shot stops on it
     std::vector<char> same;        // it matches the shot's colour
+    float lowestY = std::numeric_limits<float>::infinity();  // of every bubble's position
     // Distinct bubbles: an open-addressing table of (bubble, id).
     std::vector<std::pair<const ItemBubble*, int>> table;
     int distinct = 0;
@@ -314,6 +316,7 @@ float AutoPlayer::chooseAngle(stRowCol* chosen) const {
             grid.bubbles[i] = b;
             grid.ids[i] = grid.addId(b);
             grid.positions[i] = b->getPosition();
+            grid.lowestY = std::min(grid.lowestY, grid.positions[i].y);
             grid.stops[i] = logic->isShootBubbleStop(current, b) ? 1 : 0;
             grid.same[i] = b->isSame(type) ? 1 : 0;
         }
@@ -374,6 +377,10 @@ bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& to
 
         // As the board's convertToNodeSpace of the shoot node's convertToWorldSpace.
         const Vec2 p = grid.worldToBoard.apply(grid.shootToWorld.apply(pos));
+        const bool ceiling = info.own == 0 && p.y + r > 0.0f && p.x > 0.0f && p.x < boardWidth;
+        // Below every bubble by more than a diameter: each cell's test would end at its
+        // first bubble without a hit.
+        if (p.y + 2.0f * r < grid.lowestY && !ceiling) continue;
         cells.clear();
         const stRowCol under = logic->getRowColByPos(p);
         cells.push_back(under);
@@ -403,7 +410,6 @@ bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& to
                 break;
             }
         }
-        const bool ceiling = info.own == 0 && p.y + r > 0.0f && p.x > 0.0f && p.x < boardWidth;
         if (hit == nullptr && !ceiling) continue;
 
         // Snap: the cell under the point, or its nearest empty neighbour.
