@@ -42,6 +42,11 @@ public:
     const rapidjson::Value* optObject(const rapidjson::Value& obj, const char* key) const;
     const rapidjson::Value* optArray(const rapidjson::Value& obj, const char* key) const;
 
+    // Keeps a value inside the range the game works in: one outside it is logged with the
+    // key, the value read and the value used.
+    int clamp(const char* key, int value, int lo, int hi) const;
+    float clamp(const char* key, float value, float lo, float hi) const;
+
     // Reward list: an array of objects whose members are item id -> count.
     // Members in text order; bad elements and members are skipped.
     std::vector<stRewardInfo> rewards(const rapidjson::Value& obj, const char* key) const;

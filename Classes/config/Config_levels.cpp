@@ -11,6 +11,12 @@
 namespace {
 
 constexpr size_t kRowCells = 10;
+// The ranges a level plays in: beyond them a file is damaged, not hard.
+constexpr int kMostRows = 500;
+constexpr size_t kMostCells = 20;
+constexpr int kMostShots = 999;
+constexpr int kMostScore = 100000000;
+constexpr int kMostCollected = 10000;
 
 // Kind id of a collection goal at position k: "6".."9", then "m", then "11"...
 std::string collectionKind(int k) { return k == 4 ? std::string("m") : std::to_string(k + 6); }
@@ -20,6 +26,7 @@ void addRow(int index, std::string_view line, std::map<int, std::vector<std::str
     if (line.empty()) {
         return;
     }
+    if (line.size() > kMostCells) line = line.substr(0, kMostCells);
     // Empty strings first, then one character each: no per-cell construction call.
     std::vector<std::string> row(line.size() < kRowCells ? kRowCells : line.size());
     for (size_t k = 0; k < row.size(); ++k) {
@@ -31,7 +38,8 @@ void addRow(int index, std::string_view line, std::map<int, std::vector<std::str
 
 // The lines as Config::split(text, "\r\n") cuts them (at a CR or an LF, stepping over
 // two characters), without copying them out first; an empty line still counts.
-void readBoard(std::string_view text, std::map<int, std::vector<std::string>>& balls) {
+// False when the text held more rows or longer rows than a board has (cut to fit).
+bool readBoard(std::string_view text, std::map<int, std::vector<std::string>>& balls) {
     const auto next = [&text](size_t from) {
         for (size_t k = from; k < text.size(); ++k) {
             if (text[k] == '\r' || text[k] == '\n') {
@@ -42,7 +50,10 @@ void readBoard(std::string_view text, std::map<int, std::vector<std::string>>& b
     };
     int index = 0;
     size_t last = 0;
+    bool whole = true;
     for (size_t i = next(0); i != std::string_view::npos; i = next(last)) {
+        if (index >= kMostRows) return false;
+        whole = whole && i - last <= kMostCells;
         addRow(index++, text.substr(last, i - last), balls);
         last = i + 2;
         if (last >= text.size()) {
@@ -50,8 +61,11 @@ void readBoard(std::string_view text, std::map<int, std::vector<std::string>>& b
         }
     }
     if (last < text.size()) {
+        if (index >= kMostRows) return false;
+        whole = whole && text.size() - last <= kMostCells;
         addRow(index, text.substr(last), balls);
     }
+    return whole;
 }
 
 }  // namespace
@@ -78,11 +92,14 @@ bool configjson::readLevel(int id, const rapidjson::Value& root, const std::stri
     stLevelInfo level;
     level.id = id;
 
+    // Every number is kept inside the range the level plays in (logged when it is not).
     double ratio = 0.0;
     if (r.getNumber(root, "down_speed_ratio", ratio)) {
-        level.downSpeedRatio = static_cast<float>(ratio);
+        level.downSpeedRatio = r.clamp("down_speed_ratio", static_cast<float>(ratio), 0.0f, 100.0f);
     }
-    r.getInt(root, "init_lines", level.initLines);
+    if (r.getInt(root, "init_lines", level.initLines)) {
+        level.initLines = r.clamp("init_lines", level.initLines, 0, kMostRows);
+    }
 
     const rapidjson::Value* win = r.getObject(root, "win_condition");
     int type = 0;
@@ -94,14 +111,20 @@ bool configjson::readLevel(int id, const rapidjson::Value& root, const std::stri
     }
 
     level.starScore = r.ints(root, "star_score");
+    for (int& threshold : level.starScore) threshold = r.clamp("star_score", threshold, 0, kMostScore);
 
     std::string_view board;
-    if (r.getStringView(root, "balls", board)) {
-        readBoard(board, level.balls);
+    if (r.getStringView(root, "balls", board) && !readBoard(board, level.balls)) {
+        r.error("\"balls\" holds more than " + std::to_string(kMostRows) + " rows or rows longer than " +
+                std::to_string(kMostCells) + " cells; cut to fit");
     }
 
     std::string_view queue;
     if (r.optStringView(root, "wait_balls", queue)) {
+        if (queue.size() > static_cast<size_t>(kMostShots)) {
+            r.error("\"wait_balls\" is longer than " + std::to_string(kMostShots) + "; cut to fit");
+            queue = queue.substr(0, static_cast<size_t>(kMostShots));
+        }
         level.waitBalls.resize(queue.size());
         for (size_t k = 0; k < queue.size(); ++k) {
             level.waitBalls[k].push_back(queue[k]);
@@ -109,20 +132,26 @@ bool configjson::readLevel(int id, const rapidjson::Value& root, const std::stri
     }
 
     if (const rapidjson::Value* boss = r.optObject(root, "boss")) {
-        r.getInt(*boss, "hp", level.boss.hp);
-        r.getInt(*boss, "up_balls", level.boss.upBalls);
-        r.getInt(*boss, "up_interval", level.boss.upInterval);
+        if (r.getInt(*boss, "hp", level.boss.hp)) level.boss.hp = r.clamp("hp", level.boss.hp, 1, 1000000);
+        if (r.getInt(*boss, "up_balls", level.boss.upBalls)) {
+            level.boss.upBalls = r.clamp("up_balls", level.boss.upBalls, 0, 50);
+        }
+        if (r.getInt(*boss, "up_interval", level.boss.upInterval)) {
+            level.boss.upInterval = r.clamp("up_interval", level.boss.upInterval, 1, 1000);
+        }
         r.getString(*boss, "pic", level.boss.pic);
         // A boss level is always goal category 0, whatever "type" says.
         level.winType = 0;
     }
 
     if (win != nullptr) {
-        r.optInt(*win, "shoot_num", level.shootNum);
-        r.optInt(*win, "score", level.score);
+        if (r.optInt(*win, "shoot_num", level.shootNum)) {
+            level.shootNum = r.clamp("shoot_num", level.shootNum, 0, kMostShots);
+        }
+        if (r.optInt(*win, "score", level.score)) level.score = r.clamp("score", level.score, 0, kMostScore);
         int seconds = 0;
         if (r.optInt(*win, "time", seconds)) {
-            level.time = static_cast<float>(seconds);
+            level.time = static_cast<float>(r.clamp("time", seconds, 0, 3600));
         }
         if (const rapidjson::Value* goals = r.optArray(*win, "collection")) {
             int k = 0;
@@ -132,7 +161,7 @@ bool configjson::readLevel(int id, const rapidjson::Value& root, const std::stri
                 } else if (count.GetInt() > 0) {
                     stCollectInfo goal;
                     goal.bubble = Config::getBubble(collectionKind(k));
-                    goal.count = count.GetInt();
+                    goal.count = r.clamp("collection", count.GetInt(), 1, kMostCollected);
                     level.collection.push_back(std::move(goal));
                 }
                 ++k;

@@ -129,6 +129,22 @@ void Reader::error(const std::string& what) const {
     engine::logError(kTag, "%s: %s", s.c_str(), what.c_str());
 }
 
+int Reader::clamp(const char* key, int value, int lo, int hi) const {
+    if (value >= lo && value <= hi) return value;
+    const int used = value < lo ? lo : hi;
+    error("\"" + std::string(key) + "\" " + std::to_string(value) + " is outside " + std::to_string(lo) + ".." +
+          std::to_string(hi) + "; using " + std::to_string(used));
+    return used;
+}
+
+float Reader::clamp(const char* key, float value, float lo, float hi) const {
+    if (value >= lo && value <= hi) return value;
+    const float used = value < lo || value != value ? lo : hi;
+    error("\"" + std::string(key) + "\" " + std::to_string(value) + " is outside " + std::to_string(lo) + ".." +
+          std::to_string(hi) + "; using " + std::to_string(used));
+    return used;
+}
+
 void Reader::reportType(const char* key, const char* type) const {
     engine::logError(kTag, "%s is missing or not %s", where(key).c_str(), type);
 }
@@ -342,11 +358,78 @@ rapidjson::Document openDocument(const std::string& path) {
 
 // ---- table loaders -----------------------------------------------------------
 
+namespace {
+
+// The ranges in which the level and the economy work; a key of the base table missing
+// here is taken as it stands. A prefix entry (ending in '_') covers the numbered keys.
+struct BaseRange {
+    const char* key;
+    int lo, hi;
+};
+
+const BaseRange kBaseRanges[] = {
+    {"vit_max", 1, 1000},
+    {"vit_cd", 1, 86400},
+    {"vit_cd_num", 1, 1000},
+    {"world_gracity_y", -100000, -1},  // falling bubbles must fall to reach the jars
+    {"bubble_radius", 8, 120},
+    {"coloumn_max", 3, 20},
+    {"bubble_change_time", 0, 60000},
+    {"bubble_score_base", 0, 1000000},
+    {"frog_fz_interval", 0, 100000},
+    {"warning_lines", 0, 100},
+    {"warning_time", 0, 3600},
+    {"warning_step", 0, 1000},
+    {"warning_time_time", 0, 3600},
+    {"bubble_hit_around", 0, 10},
+    {"limit_lines", 1, 100},
+    {"speed_back_down", 0, 100000},
+    {"speed_back_down_fast", 0, 100000},
+    {"box_score_", 0, 1000000},
+    {"box_power_", 0, 1000},
+    {"bubble_clear_sub_time", 0, 2000},
+    {"bubble_limit_clear_sub_time", 0, 2000},
+    {"bubble_hit_init_dis", 0, 500},
+    {"bubble_hit_sub_dis", 0, 500},
+    {"bubble_drop_rest", 0, 1000},  // an elasticity in thousandths
+    {"bubble_drop_linear", 0, 100000},
+    {"bubble_drop_x", 0, 100000},
+    {"bubble_drop_y", 0, 100000},
+    {"bubble_coin", 0, 100000},
+    {"func_bomb_around", 0, 10},
+    {"func_bomb_around1", 0, 10},
+    {"over_frop_angle", 0, 90},
+    {"over_frop_speed_min", 1, 100000},
+    {"over_frop_speed_max", 1, 100000},
+    {"over_frop_time", 0, 10000},
+    {"over_shoot_num_per", 1, 100000},
+    {"over_shoot_time", 0, 10000},
+    {"over_shoot_angle", 0, 90},
+    {"over_shoot_speed_min", 1, 100000},
+    {"over_shoot_speed_max", 1, 100000},
+    {"over_shoot_clear_min", 0, 100000},
+    {"over_shoot_clear_max", 0, 100000},
+    {"over_shoot_score_", 0, 1000000},
+    {"revive_time", 0, 3600},
+    {"revive_step", 0, 1000},
+};
+
+const BaseRange* baseRange(const std::string& key) {
+    for (const BaseRange& range : kBaseRanges) {
+        const std::string name = range.key;
+        if (name.back() == '_' ? key.compare(0, name.size(), name) == 0 : key == name) return &range;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void Config::loadBaseTable() {
     forEachElement("base_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
         std::string key;
         int value = 0;
         if (r.getString(e, "id_str", key) && r.getInt(e, "value", value)) {
+            if (const BaseRange* range = baseRange(key)) value = r.clamp(key.c_str(), value, range->lo, range->hi);
             _baseConfig[key] = value;
         }
     });
@@ -505,8 +588,9 @@ void Config::loadBubbleTable() {
         r.getString(e, "bomb_sound_str", b.bombSoundStr);
         r.getString(e, "tw_str", b.twStr);
         r.getInt(e, "type", b.type);
-        r.getInt(e, "speed", b.speed);
-        r.getInt(e, "score", b.score);
+        // A shot slower than this never reaches the board within a level's time.
+        if (r.getInt(e, "speed", b.speed)) b.speed = r.clamp("speed", b.speed, 100, 20000);
+        if (r.getInt(e, "score", b.score)) b.score = r.clamp("score", b.score, -1, 1000000);
         r.getInt(e, "own", b.own);
         r.getInt(e, "hit", b.hit);
         r.getInt(e, "func", b.func);

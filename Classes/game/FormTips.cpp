@@ -4,11 +4,11 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
-#include "engine/Audio.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Timeline.h"
+#include "game/PlayEffects.h"
 
 namespace {
 constexpr const char* kLayout = "res/box_start_tips.csb";
@@ -60,12 +60,9 @@ bool FormTips::init(int tipType) {
     }
     bool endsAfterWait = !hasSegment || timeline_ == nullptr;
 
-    runAction(engine::Sequence::create({
-        engine::DelayTime::create(0.6f),
-        engine::CallFunc::create([this, endsAfterWait] {
-            if (Config::_isPlaySound) engine::Audio::instance().playEffect("audio/Kivra2_ready.mp3");
-            if (endsAfterWait) finish();
-        }),
+    runAction(playfx::callAfter(0.6f, [this, endsAfterWait] {
+        playfx::playSound("audio/Kivra2_ready.mp3");
+        if (endsAfterWait) finish();
     }));
     return true;
 }

@@ -6,12 +6,12 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
-#include "engine/Audio.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Sprite.h"
 #include "game/Flight.h"
+#include "game/PlayEffects.h"
 #include "model/User.h"
 
 namespace {
@@ -75,10 +75,7 @@ engine::Node* ItemFrog::getCurBubbleBack() const { return slot("ready"); }
 void ItemFrog::lockShoot(float seconds) {
     shoot = false;
     stopActionsByTag(kShootLockTag);
-    engine::Action* lock = engine::Sequence::create({
-        engine::DelayTime::create(seconds),
-        engine::CallFunc::create([this]() { shoot = true; }),
-    });
+    engine::Action* lock = playfx::callAfter(seconds, [this]() { shoot = true; });
     lock->setTag(kShootLockTag);
     runAction(lock);
 }
@@ -152,7 +149,7 @@ void ItemFrog::nextBubble(engine::Node* node, const engine::RefVector<ItemBubble
 }
 
 void ItemFrog::changeBubble() {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect("audio/Kivra2_bubble_change.mp3");
+    playfx::playSound("audio/Kivra2_bubble_change.mp3");
     if (bubbleQueue.size() < 2) return;
     std::swap(bubbleQueue[0], bubbleQueue[1]);
     redress(0, false);

@@ -1,6 +1,7 @@
 // The level-play scene, the layer's creation in its fixed order, the static bodies of the
 // play field.
 #include "game/NewGameLayer.h"
+#include "game/PlayEffects.h"
 
 #include <cmath>
 #include <new>
@@ -80,6 +81,10 @@ Node* NewGameLayer::findUi(const std::string& path) const {
         start = slash + 1;
     }
     return node;
+}
+
+Vec2 NewGameLayer::playTopInBoard() const {
+    return boardNode->convertToNodeSpace(Vec2(0.0f, shootNode->getContentSize().height));
 }
 
 bool NewGameLayer::init(int chapter, int level, eGameType type) {
@@ -261,10 +266,7 @@ void NewGameLayer::startIntro() {
     // The frame step, then the first states: the intro follows after a second.
     scheduleUpdate();
     changeState(kStateInit);
-    runAction(engine::Sequence::create({
-        engine::DelayTime::create(1.0f),
-        engine::CallFunc::create([this] { changeState(kStateIntro); }),
-    }));
+    runAction(playfx::callAfter(1.0f, [this] { changeState(kStateIntro); }));
 }
 
 void NewGameLayer::playLevelMusic(eGameType type) {

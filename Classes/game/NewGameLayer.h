@@ -44,6 +44,8 @@ public:
     virtual bool init(int chapter, int level, eGameType type);
 
     // ---- the level's data model, in declaration order -------------------------------
+    // A layer that exists has passed init: uiRoot, user, logic, frog, boardNode, shootNode,
+    // efNode and efBackNode are set and never null, and the level's code relies on it.
     engine::Node* uiRoot = nullptr;
     eGameType gameType = kGameStory;
     stLevelInfo levelInfo;
@@ -126,6 +128,8 @@ public:
     // The node at a name path below uiRoot ("top/score_num"): each segment is a child's
     // name, looked up among the direct children first, then depth-first. Null when absent.
     engine::Node* findUi(const std::string& path) const;
+    // The top-left corner of the play area in the board's space.
+    engine::Vec2 playTopInBoard() const;
 
     // ---- creation (NewGameLayer.cpp) -------------------------------------------------
     void initPhysics();
@@ -296,6 +300,62 @@ private:
     void addPowerEffects();
     void addRolePoses();
     void addItemIcons();
+
+    // ---- the head-up display of a story level, in the order updateView shows it --------
+    void showStarBar(int score);
+    // The stars reached, with their sound and flying star when one more is reached.
+    void showStars(int score);
+    // Shots or seconds left, for a level with such a limit.
+    void showLimitText();
+    void showCollectedCount();
+
+    // ---- the frame step of shots and board, in its order (NewGameLayer_shoot.cpp) --------
+    void moveShots(float dt);
+    // False when the timed match's clock ended just as its top row came into view: the
+    // rest of the step waits.
+    bool trackTopRow();
+    void showProgress();
+    void catchUpScroll(float dt);
+    // The over-line warning and the worried pose.
+    void updateWarning();
+
+    // ---- entry actions of the states with more than a line (NewGameLayer_state.cpp) ----
+    // The board scrolls the lowest rows into view, then the goal tip shows.
+    void enterIntro();
+    // The banner, then the bonus shots.
+    void enterBonus();
+
+    // ---- bonus time (NewGameLayer_state.cpp) ---------------------------------------------
+    // Pegs and jars stop colliding.
+    void stopPegsAndJars();
+    // Bonus shots from the jars, as many as the caught bubbles earn.
+    void launchJarBonus();
+
+    // ---- contacts of the shots (NewGameLayer_shoot.cpp) -----------------------------------
+    // Clears the once-a-pass function flags of the shot and the rows in view down to lowestRow.
+    void allowFunctionsOnce(ItemBubble* flyer, int lowestRow);
+    // The shot snaps into the grid, runs its function against target (null: the ceiling)
+    // and touches its neighbours.
+    void stickShot(ItemBubble* flyer, ItemBubble* target);
+    // A shot that does not stop at target goes on past it.
+    void passThrough(ItemBubble* flyer, ItemBubble* target);
+
+    // ---- a burst, at the end of its delay (NewGameLayer_burst.cpp) -----------------------
+    // Its score, sound, pop-up and effect; boardPos is where it was on the board.
+    void burstNow(ItemBubble* bubble, int score, const engine::Vec2& boardPos, int clearType);
+    // A pooled score pop-up of `pool` under parent, shown at `at` with the score.
+    engine::Node* showScorePopup(const std::string& pool, engine::Node* parent, int score, const engine::Vec2& at);
+    void flyScorePopup(int score, const engine::Vec2& at);
+    // Outside bonus time: the effect the bubble's record names.
+    void playBurstEffect(const stBubbleInfo& info, int clearType, const engine::Vec2& at);
+    void playPooledBurst(const stBubbleInfo& info, const engine::Vec2& at);
+
+    // ---- the jar catch (NewGameLayer_burst.cpp) -----------------------------------------
+    // Score, counts, sparkle and power for a falling bubble that reached jar number `jar`.
+    void catchInJar(ItemBubble* bubble, int jar);
+    void popJarScore(int score, const engine::Vec2& at);
+    void sparkleJar(engine::Node* jarArt, const std::string& particleFile);
+    void gainPower(int amount);
 
     // ---- bubble functions: one handler per function code (NewGameLayer_func.cpp) -------
     // What a handler works on: the bubble, the bubble it met (may be null), the bubble's

@@ -9,7 +9,6 @@
 
 #include "config/Config.h"
 #include "engine/Assert.h"
-#include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Random.h"
@@ -299,16 +298,8 @@ void NewGameLayer::plantFlowers() {
 }
 
 void NewGameLayer::showLimitValue() {
-    Node* valueBack = findUi("bottom/value_back");
-    Node* valueNum = findUi("bottom/value_back/value_num");
-    if (levelInfo.time > 0.0f) {
-        playfx::setShown(valueBack, true);
-        playfx::setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
-    }
-    if (levelInfo.shootNum > 0) {
-        playfx::setShown(valueBack, true);
-        playfx::setText(valueNum, std::to_string(shotsLeft));
-    }
+    if (levelInfo.time > 0.0f || levelInfo.shootNum > 0) playfx::setShown(findUi("bottom/value_back"), true);
+    showLimitText();
 }
 
 ItemBubble* NewGameLayer::createBubble(const std::string& id, int row, int col) {

@@ -9,9 +9,7 @@
 #include "config/Config.h"
 #include "engine/Action.h"
 #include "engine/Assert.h"
-#include "engine/Audio.h"
 #include "engine/Geometry.h"
-#include "engine/Label.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -99,14 +97,12 @@ void NewGameLayer::runBubblesClear() {
 
     const float delay =
         std::min(static_cast<float>(Config::getBase("bubble_clear_sub_time")) * static_cast<float>(maxLevel) / 1000.0f, 0.2f);
-    runAction(engine::Sequence::create({engine::DelayTime::create(delay), engine::CallFunc::create([this]() {
-                                            // The drop check: what no longer hangs from the top row falls.
-                                            dropCheckPending = false;
-                                            Vec2 top = boardNode->convertToNodeSpace(
-                                                Vec2(0.0f, shootNode->getContentSize().height));
-                                            topRow = logic->getRowColByPos(top).row;
-                                            logic->findDrops(logic->dropList, topRow);
-                                        })}));
+    runAction(playfx::callAfter(delay, [this]() {
+        // The drop check: what no longer hangs from the top row falls.
+        dropCheckPending = false;
+        topRow = logic->getRowColByPos(playTopInBoard()).row;
+        logic->findDrops(logic->dropList, topRow);
+    }));
 }
 
 void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
@@ -126,82 +122,95 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
         static_cast<float>(bubble->getClearLv()) * static_cast<float>(Config::getBase("bubble_clear_sub_time")) / 1000.0f;
     const int clearType = bubble->getClearType();
 
-    auto burst = [this, bubble, s, boardPos, clearType]() {
-        const stBubbleInfo& info = bubble->infoRef();
-        addScore(s);
-        playfx::playSound("audio/Kivra2_" + info.bombSoundStr);
-
-        Vec2 at = efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos));
-        if (bubble->getParent() != nullptr) at = Config::convertPosTo(bubble, efBackNode);
-
-        // Score pop-up flying to the score label.
-        if (s > 0) {
-            if (Node* popup = getEfNode("ef_score1.csb", efBackNode)) {
-                popup->stopAllActions();
-                popup->setVisible(true);
-                playfx::setText(popup->getChildByName("back"), std::to_string(s));
-                popup->setPosition(at);
-                popup->setOpacity(255);
-                popup->setScale(0.0f);
-                Node* target = findUi(gameType == kGameTime ? "time_back/time_score" : "top/score_num");
-                const Vec2 dest = target != nullptr ? Config::convertPosTo(target, efBackNode) : at;
-                popup->runAction(engine::Sequence::create(
-                    {engine::ScaleTo::create(0.25f, 0.7f), engine::DelayTime::create(0.25f),
-                     engine::MoveTo::create(0.5f, dest), engine::Hide::create(), engine::Hide::create()}));
-            }
-        }
-
-        if (gameState != kStateBonus) {
-            if (clearType == 1) {
-                if (Node* node = playfx::playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", efBackNode, 0.5f)) node->setPosition(at);
-            } else if (info.bombStr == "ef_bubble_clear.gui") {
-                if (energyShot != 2) {
-                    const bool base = LogicBubble::isBaseBubble(info.idStr);
-                    const std::string pooled = base ? "ef_bubble_clear_" + info.idStr + ".csb" : "ef_bubble_clear.csb";
-                    if (Node* node = getEfNode(pooled, efBackNode)) {
-                        if (Node* back = base ? node->getChildByName("back") : nullptr) {
-                            restartParticle(back->getChildByName("par1"));
-                            restartParticle(back->getChildByName("par2"));
-                        }
-                        node->stopActionsByTag(kEffectTimelineTag);
-                        node->setPosition(at);
-                        node->setVisible(true);
-                        if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline("res/" + pooled)) {
-                            timeline->setTag(kEffectTimelineTag);
-                            node->runAction(timeline);
-                            timeline->play("normal_clear", false);
-                            // Back to the pool at the last frame.
-                            timeline->setLastFrameCallFunc([node, timeline]() {
-                                node->setVisible(false);
-                                node->stopAction(timeline);
-                            });
-                        }
-                    }
-                }
-            } else if (info.bombStr == "ef_bubble_clear_z.gui" || info.bombStr == "ef_bubble_clear_z1.gui") {
-                const bool big = info.bombStr == "ef_bubble_clear_z1.gui";
-                const std::string file = big ? "res/ef_bubble_clear_z1.csb" : "res/ef_bubble_clear_z.csb";
-                if (Node* node = playfx::playOnce(file, "blowup", efBackNode, big ? 1.2f : 0.6f)) {
-                    if (Node* back = node->getChildByName("back")) back->setPosition(at);
-                }
-            } else if (info.bombStr == "ef_bubble_clear_n.gui") {
-                if (Node* node = engine::LayoutLoader::createNode("res/ef_bubble_clear_n.csb")) {
-                    efBackNode->addChild(node);
-                    node->setPosition(at);
-                    node->runAction(playfx::removeAfter(1.0f));
-                }
-            }
-        }
-
-        // The lightning sweep, in every state; only its height follows the burst.
-        if (info.idStr == "t") {
-            if (Node* node = playfx::playOnce("res/ef_bubble_clear_t.csb", "ani_clear", this, 0.5f)) node->setPositionY(at.y);
-        }
-    };
+    auto burst = [this, bubble, s, boardPos, clearType]() { burstNow(bubble, s, boardPos, clearType); };
 
     bubble->runAction(engine::Sequence::create({engine::DelayTime::create(delay), engine::CallFunc::create(burst),
                                                 engine::ScaleTo::create(0.05f, 0.0f), engine::RemoveSelf::create()}));
     checkLimit(bubble->infoRef().idStr);
+}
+
+void NewGameLayer::burstNow(ItemBubble* bubble, int score, const Vec2& boardPos, int clearType) {
+    const stBubbleInfo& info = bubble->infoRef();
+    addScore(score);
+    playfx::playSound("audio/Kivra2_" + info.bombSoundStr);
+
+    Vec2 at = efBackNode->convertToNodeSpace(boardNode->convertToWorldSpace(boardPos));
+    if (bubble->getParent() != nullptr) at = Config::convertPosTo(bubble, efBackNode);
+
+    if (score > 0) flyScorePopup(score, at);
+    if (gameState != kStateBonus) playBurstEffect(info, clearType, at);
+
+    // The lightning sweep, in every state; only its height follows the burst.
+    if (info.idStr == "t") {
+        if (Node* node = playfx::playOnce("res/ef_bubble_clear_t.csb", "ani_clear", this, 0.5f)) node->setPositionY(at.y);
+    }
+}
+
+Node* NewGameLayer::showScorePopup(const std::string& pool, Node* parent, int score, const Vec2& at) {
+    Node* popup = getEfNode(pool, parent);
+    if (popup == nullptr) return nullptr;
+    popup->stopAllActions();
+    popup->setVisible(true);
+    playfx::setText(popup->getChildByName("back"), std::to_string(score));
+    popup->setPosition(at);
+    popup->setOpacity(255);
+    return popup;
+}
+
+void NewGameLayer::flyScorePopup(int score, const Vec2& at) {
+    // From the burst to the score label.
+    Node* popup = showScorePopup("ef_score1.csb", efBackNode, score, at);
+    if (popup == nullptr) return;
+    popup->setScale(0.0f);
+    Node* target = findUi(gameType == kGameTime ? "time_back/time_score" : "top/score_num");
+    const Vec2 dest = target != nullptr ? Config::convertPosTo(target, efBackNode) : at;
+    popup->runAction(engine::Sequence::create({engine::ScaleTo::create(0.25f, 0.7f), engine::DelayTime::create(0.25f),
+                                               engine::MoveTo::create(0.5f, dest), engine::Hide::create(),
+                                               engine::Hide::create()}));
+}
+
+void NewGameLayer::playBurstEffect(const stBubbleInfo& info, int clearType, const Vec2& at) {
+    if (clearType == 1) {
+        if (Node* node = playfx::playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", efBackNode, 0.5f)) node->setPosition(at);
+    } else if (info.bombStr == "ef_bubble_clear.gui") {
+        if (energyShot != 2) playPooledBurst(info, at);
+    } else if (info.bombStr == "ef_bubble_clear_z.gui" || info.bombStr == "ef_bubble_clear_z1.gui") {
+        const bool big = info.bombStr == "ef_bubble_clear_z1.gui";
+        const std::string file = big ? "res/ef_bubble_clear_z1.csb" : "res/ef_bubble_clear_z.csb";
+        if (Node* node = playfx::playOnce(file, "blowup", efBackNode, big ? 1.2f : 0.6f)) {
+            if (Node* back = node->getChildByName("back")) back->setPosition(at);
+        }
+    } else if (info.bombStr == "ef_bubble_clear_n.gui") {
+        if (Node* node = engine::LayoutLoader::createNode("res/ef_bubble_clear_n.csb")) {
+            efBackNode->addChild(node);
+            node->setPosition(at);
+            node->runAction(playfx::removeAfter(1.0f));
+        }
+    }
+}
+
+void NewGameLayer::playPooledBurst(const stBubbleInfo& info, const Vec2& at) {
+    const bool base = LogicBubble::isBaseBubble(info.idStr);
+    const std::string pooled = base ? "ef_bubble_clear_" + info.idStr + ".csb" : "ef_bubble_clear.csb";
+    Node* node = getEfNode(pooled, efBackNode);
+    if (node == nullptr) return;
+    if (Node* back = base ? node->getChildByName("back") : nullptr) {
+        restartParticle(back->getChildByName("par1"));
+        restartParticle(back->getChildByName("par2"));
+    }
+    node->stopActionsByTag(kEffectTimelineTag);
+    node->setPosition(at);
+    node->setVisible(true);
+    if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline("res/" + pooled)) {
+        timeline->setTag(kEffectTimelineTag);
+        node->runAction(timeline);
+        timeline->play("normal_clear", false);
+        // Back to the pool at the last frame.
+        timeline->setLastFrameCallFunc([node, timeline]() {
+            node->setVisible(false);
+            node->stopAction(timeline);
+        });
+    }
 }
 
 // ---- the wobble around an impact ---------------------------------------------------------
@@ -318,24 +327,17 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
     // step) is not scored again.
     if (bubble == nullptr || jarNode == nullptr || bubble->getParent() == nullptr) return true;
     RefPtr<ItemBubble> keep(bubble);
-    const int jar = jarNode->getTag();
-    const std::string index = std::to_string(jar);
+    catchInJar(bubble, jarNode->getTag());
+    return true;
+}
 
+void NewGameLayer::catchInJar(ItemBubble* bubble, int jar) {
+    const std::string index = std::to_string(jar);
     const int score = Config::getBase("box_score_" + index) + enhanceValue(3, skill4Level);
     addScore(score);
-
-    if (Node* popup = getEfNode("ef_drop_score.csb", efNode)) {
-        popup->stopAllActions();
-        popup->setVisible(true);
-        playfx::setText(popup->getChildByName("back"), std::to_string(score));
-        popup->setPosition(bubble->getPosition() + Vec2(0.0f, 2.0f * logic->radius));
-        popup->setOpacity(255);
-        popup->runAction(engine::Sequence::create({engine::MoveBy::create(0.5f, Vec2(0.0f, 100.0f)),
-                                                   engine::FadeOut::create(0.2f), engine::Hide::create()}));
-    }
+    popJarScore(score, bubble->getPosition());
     playfx::playSound("audio/Kivra2_drop.mp3");
 
-    Node* jarArt = findUi("bottom/jar" + std::to_string(jar + 1));
     const std::string& id = bubble->infoRef().idStr;
     std::string particleFile;
     if (LogicBubble::isBaseBubble(id)) {
@@ -344,43 +346,53 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
     } else {
         particleFile = "gres/par/Kivra2_battle_xingguang_7.plist";
     }
-
     // Its body leaves the world with it; fallList forgets it at the next frame.
     bubble->removeFromParent();
 
-    if (jarArt != nullptr) {
-        engine::ParticleSystem* sparkle = engine::ParticleSystem::create(particleFile);
-        sparkle->setPositionType(engine::ParticlePositionType::Relative);
-        const engine::Size size = jarArt->getContentSize();
-        jarArt->addChild(sparkle);
-        sparkle->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f + 75.0f));
-        sparkle->resetSystem();
-        sparkle->runAction(playfx::removeAfter(1.5f));
-        if (dropStyle == 1) {
-            engine::ParticleSystem* leaves = engine::ParticleSystem::create("gres/par/yeziguan.plist");
-            jarArt->addChild(leaves);
-            leaves->setPosition(Vec2(0.0f, 0.0f));
-            leaves->resetSystem();
-            leaves->runAction(playfx::removeAfter(1.0f));
-        }
-    }
+    sparkleJar(findUi("bottom/jar" + std::to_string(jar + 1)), particleFile);
+    gainPower(Config::getBase("box_power_" + index));
+    Config::_drop_num += 1;
+}
 
-    power = std::min(power + static_cast<float>(Config::getBase("box_power_" + index)), static_cast<float>(powerMax));
+void NewGameLayer::popJarScore(int score, const Vec2& at) {
+    Node* popup = showScorePopup("ef_drop_score.csb", efNode, score, at + Vec2(0.0f, 2.0f * logic->radius));
+    if (popup == nullptr) return;
+    popup->runAction(engine::Sequence::create(
+        {engine::MoveBy::create(0.5f, Vec2(0.0f, 100.0f)), engine::FadeOut::create(0.2f), engine::Hide::create()}));
+}
+
+void NewGameLayer::sparkleJar(Node* jarArt, const std::string& particleFile) {
+    if (jarArt == nullptr) return;
+    engine::ParticleSystem* sparkle = engine::ParticleSystem::create(particleFile);
+    sparkle->setPositionType(engine::ParticlePositionType::Relative);
+    const engine::Size size = jarArt->getContentSize();
+    jarArt->addChild(sparkle);
+    sparkle->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f + 75.0f));
+    sparkle->resetSystem();
+    sparkle->runAction(playfx::removeAfter(1.5f));
+    if (dropStyle == 1) {
+        engine::ParticleSystem* leaves = engine::ParticleSystem::create("gres/par/yeziguan.plist");
+        jarArt->addChild(leaves);
+        leaves->setPosition(Vec2(0.0f, 0.0f));
+        leaves->resetSystem();
+        leaves->runAction(playfx::removeAfter(1.0f));
+    }
+}
+
+void NewGameLayer::gainPower(int amount) {
+    power = std::min(power + static_cast<float>(amount), static_cast<float>(powerMax));
     Node* skillBar = findUi("skill_bar");
     if (auto* bar = dynamic_cast<engine::LoadingBar*>(skillBar)) {
         // No capacity (a missing enhance record) shows the bar full.
         bar->setPercent(powerMax > 0 ? power / static_cast<float>(powerMax) * 100.0f : 100.0f);
     }
     if (power >= static_cast<float>(powerMax) && !powerReady) {
-        if (skillBar != nullptr) skillBar->setVisible(false);
+        playfx::setShown(skillBar, false);
         powerReady = true;
-        if (powerEffectTimeline != nullptr) powerEffectTimeline->gotoFrameAndPlay(110, 225, false);
-        if (powerParticle != nullptr) powerParticle->setVisible(true);
-        if (powerEffect != nullptr) powerEffect->setVisible(true);
+        powerEffectTimeline->gotoFrameAndPlay(110, 225, false);
+        powerParticle->setVisible(true);
+        powerEffect->setVisible(true);
     }
-
-    Config::_drop_num += 1;
-    return true;
 }
 
 // ---- off-screen removal ------------------------------------------------------------------

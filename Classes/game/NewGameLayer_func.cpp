@@ -11,7 +11,6 @@
 #include "engine/Assert.h"
 #include "engine/Geometry.h"
 #include "engine/Label.h"
-#include "engine/Layout.h"
 #include "engine/Node.h"
 #include "engine/Particle.h"
 #include "engine/Timeline.h"
@@ -141,16 +140,15 @@ void NewGameLayer::funcBossPart(const FuncCall& call) {
     // One hit point per contact pass, however many parts the shot touches.
     for (ItemBubble* part : bossBubbles) part->setHasFunc(true);
     playfx::playOnce("res/ef_bubble_bomb.csb", "bubble_bomb", call.bubble, 0.6f);
-    runAction(engine::Sequence::create({engine::DelayTime::create(0.0f), engine::CallFunc::create([this]() {
-                                            // Only a living boss is hurt: a limb may run this after
-                                            // the boss has burst, or on a board without a boss.
-                                            ItemBubble* boss = bossBubbles.front();
-                                            if (boss == nullptr || boss->infoRef().idStr != "b" ||
-                                                boss->getHP() < 1 || boss->getState() == kBubbleClear) {
-                                                return;
-                                            }
-                                            boss->addHP(-1);
-                                        })}));
+    runAction(playfx::callAfter(0.0f, [this]() {
+        // Only a living boss is hurt: a limb may run this after
+        // the boss has burst, or on a board without a boss.
+        ItemBubble* boss = bossBubbles.front();
+        if (boss == nullptr || boss->infoRef().idStr != "b" || boss->getHP() < 1 || boss->getState() == kBubbleClear) {
+            return;
+        }
+        boss->addHP(-1);
+    }));
 }
 
 void NewGameLayer::funcCollect(const FuncCall& call) {
@@ -230,13 +228,12 @@ void NewGameLayer::funcDye(const FuncCall& call) {
         const int func = b->infoRef().func;
         if (func == kFuncCollect || func == kFuncKey || func == kFuncBossPart) continue;
         if (logic->clearList.contains(b)) continue;
-        b->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(static_cast<float>(b->getClearLv()) * step), engine::CallFunc::create([b, dye]() {
-                 b->setInfo(dye, false);
-                 if (Node* fx = playfx::playOnce("res/ef_bubble_ranse.csb", "bubble_ranse", b, 1.0f)) {
-                     fx->setPosition(halfSize(b));
-                 }
-             })}));
+        b->runAction(playfx::callAfter(static_cast<float>(b->getClearLv()) * step, [b, dye]() {
+            b->setInfo(dye, false);
+            if (Node* fx = playfx::playOnce("res/ef_bubble_ranse.csb", "bubble_ranse", b, 1.0f)) {
+                fx->setPosition(halfSize(b));
+            }
+        }));
     }
     const int variant = std::max(1, std::min(5, std::atoi(call.info.variantStr.c_str())));
     const std::string file = "res/ef_bubble_clear_v_" + std::to_string(variant) + ".csb";
@@ -344,11 +341,10 @@ void NewGameLayer::funcClearAll(const FuncCall& call) {
     const float savedFast = fastSpeed;
     descentSpeed = 0.0f;
     fastSpeed = 0.0f;
-    runAction(engine::Sequence::create(
-        {engine::DelayTime::create(t), engine::CallFunc::create([this, savedDescent, savedFast]() {
-             descentSpeed = savedDescent;
-             fastSpeed = savedFast;
-         })}));
+    runAction(playfx::callAfter(t, [this, savedDescent, savedFast]() {
+        descentSpeed = savedDescent;
+        fastSpeed = savedFast;
+    }));
 }
 
 void NewGameLayer::funcRisingLine(const FuncCall& call) {

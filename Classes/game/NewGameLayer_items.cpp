@@ -15,6 +15,8 @@
 #include "game/PlayEffects.h"
 #include "model/User.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxAd.h"
+#include "store/BoxBuyItem.h"
 
 using engine::Node;
 
@@ -29,7 +31,7 @@ constexpr int kTaskItemUsed = 7;
 // The profile's counter of power-button presses.
 constexpr int kTaskTypePowerPress = 1;
 
-// Reply box shown over the level when a watched video pays its reward.
+// The advert reward box goes over the level (and over a pause panel) at this z.
 constexpr int kAdRewardZ = 110;
 
 // Advances of the tutorial by a power press need more than this long on the step.
@@ -127,9 +129,11 @@ void NewGameLayer::useItemPower(int tag) {
 }
 
 bool NewGameLayer::openItemPurchase(int kind) {
-    // The purchase box comes with the store; until then nothing opens and play goes on.
-    engine::logInfo(kTag, "item purchase (kind %d): not available yet", kind);
-    return false;
+    // The box ends the pause when it closes (also after a shop it opened).
+    BoxBuyItem* box = BoxBuyItem::create(kind);
+    if (box == nullptr) return false;
+    addChild(box);
+    return true;
 }
 
 void NewGameLayer::updateItemInfo(engine::Ref* /*object*/) {
@@ -212,6 +216,6 @@ void NewGameLayer::isAdReady(engine::Ref* object) {
 }
 
 void NewGameLayer::openAdReward() {
-    // The advert reward box comes with the store; until then the video pays nothing here.
-    engine::logInfo(kTag, "advert reward (z %d): not available yet", kAdRewardZ);
+    // Only a video the player asked for pays.
+    BoxAd::openForWatchedVideo(this, kAdRewardZ);
 }

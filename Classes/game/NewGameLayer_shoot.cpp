@@ -27,15 +27,6 @@ using engine::RefPtr;
 using engine::RefVector;
 using engine::Vec2;
 
-namespace {
-
-// The top-left corner of the play area in the board's space.
-Vec2 playTopInBoard(Node* board, Node* shootNode) {
-    return board->convertToNodeSpace(Vec2(0.0f, shootNode->getContentSize().height));
-}
-
-}  // namespace
-
 // ---- aiming ------------------------------------------------------------------------
 
 namespace {
@@ -131,17 +122,24 @@ ItemBubble* NewGameLayer::addShootBubble(const std::string& id) {
 
 void NewGameLayer::updateShoot(float dt) {
     if (dt <= 0.0f) return;
-
     boardNode->setPositionY(boardNode->getPositionY() - descentSpeed * dt);
+    moveShots(dt);
+    bottomBubble = logic->findBottom();
+    if (!trackTopRow()) return;
+    showProgress();
+    if (bottomBubble == nullptr) return;
+    catchUpScroll(dt);
+    updateWarning();
+}
 
+void NewGameLayer::moveShots(float dt) {
     const float width = shootNode->getContentSize().width;
     const float height = shootNode->getContentSize().height;
     const float r = logic->radius;
 
     // Eight short passes, so that a fast shot cannot jump over a bubble between two tests.
     const float passTime = dt / 8.0f;
-    bool touched = false;
-    for (int pass = 0; pass < 8 && !touched; ++pass) {
+    for (int pass = 0; pass < 8; ++pass) {
         for (std::size_t i = 0; i < logic->shootList.size();) {
             RefPtr<ItemBubble> flyer(logic->shootList[i]);
             const stBubbleInfo& info = flyer->infoRef();
@@ -162,52 +160,54 @@ void NewGameLayer::updateShoot(float dt) {
                 logic->shootList.eraseObject(flyer.get());
                 continue;
             }
-            if (logic->getBubbleCollision(flyer.get()) != nullptr) {
-                touched = true;
-                break;
-            }
+            // A touch ends the frame's flight: the contact pass comes first.
+            if (logic->getBubbleCollision(flyer.get()) != nullptr) return;
             ++i;
         }
     }
+}
 
-    bottomBubble = logic->findBottom();
-
+bool NewGameLayer::trackTopRow() {
     // The row at the top edge of the play area.
     const float layerHeight = getContentSize().height;
-    Vec2 top = playTopInBoard(boardNode, shootNode);
+    Vec2 top = playTopInBoard();
     int row = logic->getRowColByPos(top).row;
-    if (row != topRow || (row == 0 && top.y < layerHeight)) {
-        if (!dropCheckPending) dropRecheck = true;
-        topRow = row;
-        if (gameType == kGameTime && topRow == 0) {
-            if (user->getWin() == 1 && gameState == kStatePlay) {
-                if (timeModeLeft <= 0.01f) return;
-                addTimeBubbles(1);
-            }
-            bottomBubble = logic->findBottom();
-            top = playTopInBoard(boardNode, shootNode);
-            topRow = logic->getRowColByPos(top).row;
+    if (row == topRow && !(row == 0 && top.y < layerHeight)) return true;
+    if (!dropCheckPending) dropRecheck = true;
+    topRow = row;
+    if (gameType == kGameTime && topRow == 0) {
+        // The timed match adds rows at the top as the board comes down, until its clock ends.
+        if (user->getWin() == 1 && gameState == kStatePlay) {
+            if (timeModeLeft <= 0.01f) return false;
+            addTimeBubbles(1);
         }
+        bottomBubble = logic->findBottom();
+        top = playTopInBoard();
+        topRow = logic->getRowColByPos(top).row;
     }
+    return true;
+}
 
-    // Progress: how far the top row has come down the board.
-    Node* bar = findUi("pro_bar");
-    if (auto* progress = dynamic_cast<engine::LoadingBar*>(bar)) {
+void NewGameLayer::showProgress() {
+    // How far the top row has come down the board.
+    if (auto* progress = dynamic_cast<engine::LoadingBar*>(findUi("pro_bar"))) {
         const int rows = logic->rowCount();
         const float percent = rows > 0 ? (1.0f - static_cast<float>(topRow) / static_cast<float>(rows)) * 100.0f : 100.0f;
         progress->setPercent(percent);
     }
+}
 
-    if (bottomBubble == nullptr) return;
-
-    // Catch-up: scroll down until the row visibleLines above the lowest bubble reaches the
-    // top of the screen.
-    const float y0 = logic->getPosByRowCol(bottomBubble->getRow() - visibleLines, 0).y + r;
-    if (layerHeight - y0 < boardNode->getPositionY()) {
+void NewGameLayer::catchUpScroll(float dt) {
+    // Scroll down until the row visibleLines above the lowest bubble reaches the top of
+    // the screen.
+    const float y0 = logic->getPosByRowCol(bottomBubble->getRow() - visibleLines, 0).y + logic->radius;
+    if (getContentSize().height - y0 < boardNode->getPositionY()) {
         boardNode->setPositionY(boardNode->getPositionY() - fastSpeed * dt);
     }
+}
 
-    // Warning: the lowest bubble is close to the over line, or the limits are running out.
+void NewGameLayer::updateWarning() {
+    // The lowest bubble is close to the over line, or the limits are running out.
     Node* overLine = findUi("over_line");
     if (overLine == nullptr) return;
     // The over line lies below the bubble, so its y in the bubble's own space is negative
@@ -224,25 +224,25 @@ void NewGameLayer::updateShoot(float dt) {
     if (warn) {
         overLine->setColor(engine::Color3B(255, 0, 0));
         if (!warned) {
-            if (roleWorryNode != nullptr) roleWorryNode->setVisible(true);
-            if (roleWorryTimeline != nullptr) roleWorryTimeline->gotoFrameAndPlay(250, 330, true);
-            if (roleNode != nullptr) roleNode->setVisible(false);
-            if (roleHappyNode != nullptr) roleHappyNode->setVisible(false);
-            if (roleSwapNode != nullptr) roleSwapNode->setVisible(false);
-            if (warningEffect != nullptr) warningEffect->setVisible(true);
+            // The worried pose replaces the others.
+            roleWorryNode->setVisible(true);
+            roleWorryTimeline->gotoFrameAndPlay(250, 330, true);
+            roleNode->setVisible(false);
+            roleHappyNode->setVisible(false);
+            roleSwapNode->setVisible(false);
+            warningEffect->setVisible(true);
         }
         warned = true;
     } else {
         overLine->setColor(engine::Color3B::white());
-        if (Node* warning = findUi("warning")) warning->setVisible(false);
+        playfx::setShown(findUi("warning"), false);
         if (warned) {
-            if (warningEffect != nullptr) warningEffect->setVisible(false);
-            if (roleWorryNode != nullptr) roleWorryNode->setVisible(false);
-            if (roleNode != nullptr) {
-                roleNode->setVisible(true);
-                if (roleTimeline != nullptr) roleTimeline->gotoFrameAndPlay(0, 120, true);
-                if (dancing) roleNode->setVisible(false);
-            }
+            // Back to the idle pose, unless a dance is on.
+            warningEffect->setVisible(false);
+            roleWorryNode->setVisible(false);
+            roleNode->setVisible(true);
+            roleTimeline->gotoFrameAndPlay(0, 120, true);
+            if (dancing) roleNode->setVisible(false);
         }
         warned = false;
     }
@@ -254,71 +254,73 @@ void NewGameLayer::checkShootCollision() {
     const int lowest = bottomBubble != nullptr ? bottomBubble->getRow() : -1;
     const float r = logic->radius;
 
-    // Hand the neighbours of a snapped shot to the touch rule; the shot ignores them from
-    // now on.
-    auto touchNeighbours = [this](ItemBubble* flyer) {
-        std::vector<stRowCol> cells;
-        logic->findAround(cells, flyer->getRC());
-        for (const stRowCol& cell : cells) {
-            ItemBubble* b = logic->getBubble(cell);
-            if (b == nullptr) continue;
-            RefPtr<ItemBubble> keep(b);
-            dealBubbleHit(b, flyer);
-            flyer->addIgnoreHit(b);
-        }
-    };
-
     // A copy: snapped shots leave the list without skipping the next one.
     const RefVector<ItemBubble> flyers = logic->shootList;
     for (ItemBubble* flyer : flyers) {
         if (!logic->shootList.contains(flyer)) continue;
         const Vec2 p = Config::convertPosTo(flyer, boardNode);
-
-        // Each bubble's function may run once in this pass.
-        for (int row = lowest; row >= topRow && row >= 0; --row) {
-            auto it = logic->rows.find(row);
-            if (it == logic->rows.end()) continue;
-            for (ItemBubble* b : it->second) {
-                if (b != nullptr) b->setHasFunc(false);
-            }
-        }
-        flyer->setHasFunc(false);
+        allowFunctionsOnce(flyer, lowest);
 
         ItemBubble* target = logic->getBubbleCollision(flyer);
         RefPtr<ItemBubble> keepTarget(target);
         bool stuck = false;
         if (target != nullptr) {
             if (logic->isShootBubbleStop(flyer, target)) {
-                impactBubble(flyer);
-                dealBubbleFunc(flyer, target);
-                logic->shootList.eraseObject(flyer);
+                stickShot(flyer, target);
                 stuck = true;
-                touchNeighbours(flyer);
             } else {
-                flyer->addIgnoreHit(target);
-                if (flyer->infoRef().own == 1) dealBubbleFunc(flyer, target);
-                if (target->infoRef().func == kFuncBossPart) {
-                    for (ItemBubble* part : bossBubbles) flyer->addIgnoreHit(part);
-                }
-                dealBubbleHit(target, flyer);
+                passThrough(flyer, target);
             }
         }
-
         // The ceiling: a shot that reaches the board's top edge sticks there.
         if (flyer->infoRef().own == 0 && !stuck && p.y + r > 0.0f && p.x > 0.0f &&
             p.x < boardNode->getContentSize().width) {
+            stickShot(flyer, nullptr);
             stuck = true;
-            impactBubble(flyer);
-            dealBubbleFunc(flyer, nullptr);
-            logic->shootList.eraseObject(flyer);
-            touchNeighbours(flyer);
         }
-
         if (stuck) {
             logic->findHitArounds(logic->hitList, flyer, 0, Config::getBase("bubble_hit_around"));
             runBubbleHits(flyer);
         }
     }
+}
+
+void NewGameLayer::allowFunctionsOnce(ItemBubble* flyer, int lowestRow) {
+    // Each bubble's function may run once in this pass.
+    for (int row = lowestRow; row >= topRow && row >= 0; --row) {
+        auto it = logic->rows.find(row);
+        if (it == logic->rows.end()) continue;
+        for (ItemBubble* b : it->second) {
+            if (b != nullptr) b->setHasFunc(false);
+        }
+    }
+    flyer->setHasFunc(false);
+}
+
+void NewGameLayer::stickShot(ItemBubble* flyer, ItemBubble* target) {
+    impactBubble(flyer);
+    dealBubbleFunc(flyer, target);
+    logic->shootList.eraseObject(flyer);
+    // Its neighbours meet the touch rule; the shot ignores them from now on.
+    std::vector<stRowCol> cells;
+    logic->findAround(cells, flyer->getRC());
+    for (const stRowCol& cell : cells) {
+        ItemBubble* b = logic->getBubble(cell);
+        if (b == nullptr) continue;
+        RefPtr<ItemBubble> keep(b);
+        dealBubbleHit(b, flyer);
+        flyer->addIgnoreHit(b);
+    }
+}
+
+void NewGameLayer::passThrough(ItemBubble* flyer, ItemBubble* target) {
+    flyer->addIgnoreHit(target);
+    if (flyer->infoRef().own == 1) dealBubbleFunc(flyer, target);
+    // One boss part met is all of them met.
+    if (target->infoRef().func == kFuncBossPart) {
+        for (ItemBubble* part : bossBubbles) flyer->addIgnoreHit(part);
+    }
+    dealBubbleHit(target, flyer);
 }
 
 // ---- snapping -------------------------------------------------------------------------

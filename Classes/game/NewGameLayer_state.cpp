@@ -3,13 +3,12 @@
 // choice of the result dialog with the revive offer, and the revive itself.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "config/Config.h"
 #include "engine/Action.h"
-#include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Label.h"
-#include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Physics.h"
@@ -17,7 +16,6 @@
 #include "engine/SceneRunner.h"
 #include "engine/Sprite.h"
 #include "engine/Timeline.h"
-#include "engine/TimelineData.h"
 #include "game/FormTips.h"
 #include "game/ItemBubble.h"
 #include "game/ItemFrog.h"
@@ -57,23 +55,9 @@ void NewGameLayer::changeState(eGameState state) {
     case kStateInit:
         playfx::setShown(findUi("bottom"), false);
         break;
-    case kStateIntro: {
-        // Scroll so that the lowest visibleLines rows come into view (no move for a short board).
-        const int rows = logic->rowCount();
-        const float y = logic->getPosByRowCol(rows - visibleLines - 1, 0).y + logic->radius;
-        boardNode->runAction(engine::Sequence::create({
-            engine::DelayTime::create(0.5f),
-            engine::MoveBy::create(-y * 0.001f, Vec2(0.0f, -y)),
-            engine::CallFunc::create([this] {
-                const std::string style = std::to_string(dropStyle);
-                playfx::setShown(findUi("bottom/drop_back_" + style), true);
-                playfx::setShown(findUi("bottom/drop_front_" + style), true);
-            }),
-            engine::DelayTime::create(0.3f),
-            engine::CallFunc::create([this] { showGoalTip(); }),
-        }));
+    case kStateIntro:
+        enterIntro();
         break;
-    }
     case kStateReady:
     case kStatePlay:
         playfx::setShown(findUi("bottom"), true);
@@ -86,27 +70,44 @@ void NewGameLayer::changeState(eGameState state) {
         logic->dropList.clear();
         for (ItemBubble* bubble : logic->bubbleList) logic->dropList.pushBack(bubble);
         break;
-    case kStateBonus: {
-        if (Node* line = findUi("over_line")) line->setColor(engine::Color3B::white());
-        playfx::setShown(findUi("warning"), false);
-        setTouchEnabled(false);
-        bonusStep = 0;
-        engine::Timeline* tl = nullptr;
-        Node* banner = playfx::loadAnimated("res/ef_bonus_time.csb", &tl);
-        addChild(banner);
-        tl->play("ani", false);
-        banner->runAction(engine::Sequence::create({engine::DelayTime::create(2.2f), engine::RemoveSelf::create()}));
-        playfx::playSound("audio/Kivra2_bonus.mp3");
-        runAction(engine::Sequence::create({
-            engine::DelayTime::create(2.0f),
-            engine::CallFunc::create([this] { startBonusShots(); }),
-        }));
+    case kStateBonus:
+        enterBonus();
         break;
-    }
     case kStateResult:
         showResultDialog();
         break;
     }
+}
+
+void NewGameLayer::enterIntro() {
+    // Scroll so that the lowest visibleLines rows come into view (no move for a short board).
+    const int rows = logic->rowCount();
+    const float y = logic->getPosByRowCol(rows - visibleLines - 1, 0).y + logic->radius;
+    boardNode->runAction(engine::Sequence::create({
+        engine::DelayTime::create(0.5f),
+        engine::MoveBy::create(-y * 0.001f, Vec2(0.0f, -y)),
+        engine::CallFunc::create([this] {
+            const std::string style = std::to_string(dropStyle);
+            playfx::setShown(findUi("bottom/drop_back_" + style), true);
+            playfx::setShown(findUi("bottom/drop_front_" + style), true);
+        }),
+        engine::DelayTime::create(0.3f),
+        engine::CallFunc::create([this] { showGoalTip(); }),
+    }));
+}
+
+void NewGameLayer::enterBonus() {
+    if (Node* line = findUi("over_line")) line->setColor(engine::Color3B::white());
+    playfx::setShown(findUi("warning"), false);
+    setTouchEnabled(false);
+    bonusStep = 0;
+    engine::Timeline* tl = nullptr;
+    Node* banner = playfx::loadAnimated("res/ef_bonus_time.csb", &tl);
+    addChild(banner);
+    tl->play("ani", false);
+    banner->runAction(playfx::removeAfter(2.2f));
+    playfx::playSound("audio/Kivra2_bonus.mp3");
+    runAction(playfx::callAfter(2.0f, [this] { startBonusShots(); }));
 }
 
 void NewGameLayer::showGoalTip() {
@@ -288,8 +289,7 @@ void NewGameLayer::checkGood(int count) {
 
 void NewGameLayer::onCheckBubble() {
     const int rows = logic->rowCount();
-    Vec2 top = boardNode->convertToNodeSpace(Vec2(0.0f, shootNode->getContentSize().height));
-    topRow = logic->getRowColByPos(top).row;
+    topRow = logic->getRowColByPos(playTopInBoard()).row;
     if (topRow > rows) topRow = rows;
     for (int r = 0; r <= topRow - 2; ++r) {
         auto row = logic->rows.find(r);
@@ -356,16 +356,10 @@ void NewGameLayer::startBonusShots() {
     const Vec2 from = Config::convertPosTo(frog->getCurBubbleBack(), boardNode);
     const float interval = static_cast<float>(Config::getBase("over_frop_time")) / 1000.0f;
     for (int i = 0; i < count; ++i) {
-        runAction(engine::Sequence::create({
-            engine::DelayTime::create(static_cast<float>(i) * interval),
-            engine::CallFunc::create([this, from] { bonusShot(from); }),
-        }));
+        runAction(playfx::callAfter(static_cast<float>(i) * interval, [this, from] { bonusShot(from); }));
     }
     if (count > 0) {
-        runAction(engine::Sequence::create({
-            engine::DelayTime::create(static_cast<float>(count) * interval),
-            engine::CallFunc::create([] {}),
-        }));
+        runAction(playfx::callAfter(static_cast<float>(count) * interval, [] {}));
     }
 }
 
@@ -414,10 +408,7 @@ void NewGameLayer::jarBonusLaunch(const Vec2& from) {
     const float wait = engine::Random::real(static_cast<float>(Config::getBase("over_shoot_clear_min")) / 1000.0f,
                                             static_cast<float>(Config::getBase("over_shoot_clear_max")) / 1000.0f);
     const int score = Config::getBase("over_shoot_score_" + std::to_string(levelInfo.winType));
-    bubble->runAction(engine::Sequence::create({
-        engine::DelayTime::create(wait),
-        engine::CallFunc::create([this, bubble, score] { runBubbleClear(bubble, score); }),
-    }));
+    bubble->runAction(playfx::callAfter(wait, [this, bubble, score] { runBubbleClear(bubble, score); }));
 }
 
 void NewGameLayer::runBonusSteps() {
@@ -427,58 +418,56 @@ void NewGameLayer::runBonusSteps() {
         if (isBoardEmpty()) bonusStep = 2;
     }
     if (bonusStep == 2) {
-        // Pegs and jars stop colliding; the blocks stay.
-        for (int i = 1; i <= 4; ++i) {
-            if (Node* peg = findUi("bottom/ball" + std::to_string(i))) {
-                if (engine::PhysicsBody* body = peg->getPhysicsBody()) body->removeAllShapes();
-            }
-        }
-        for (int i = 1; i <= 5; ++i) {
-            if (Node* jar = findUi("bottom/jar" + std::to_string(i))) {
-                if (engine::PhysicsBody* body = jar->getPhysicsBody()) body->removeAllShapes();
-            }
-        }
-
-        int sum = 0;
-        for (int i = 0; i < 5; ++i) {
-            auto it = jarCounts.find(i);
-            if (it != jarCounts.end()) sum += it->second;
-        }
-        const int n = static_cast<int>(static_cast<float>(Config::getBase("over_shoot_num_per") * sum) / 1000.0f);
-        const int shots = n > 3 ? n / 2 : 1;
-        const float groupTime = static_cast<float>(Config::getBase("over_shoot_time")) / 1000.0f;
-
-        // Groups of up to five launches, one from each jar.
-        int k = 0;
-        while (k < shots) {
-            const float delay = static_cast<float>(k) * groupTime;
-            playfx::playSound("audio/Kivra2_jianglifashe.mp3");
-            for (int jar = 1; jar <= 5 && k < shots; ++jar, ++k) {
-                Vec2 from;
-                if (Node* node = findUi("bottom/jar" + std::to_string(jar))) {
-                    const engine::Size size = node->getContentSize();
-                    from = Config::convertPosTo(node, boardNode) + Vec2(size.width / 2.0f, size.height / 2.0f);
-                }
-                runAction(engine::Sequence::create({
-                    engine::DelayTime::create(delay),
-                    engine::CallFunc::create([this, from] { jarBonusLaunch(from); }),
-                }));
-            }
-        }
+        stopPegsAndJars();
+        launchJarBonus();
     }
     if (bonusStep == 3) {
         checkInRect();
         if (isBoardEmpty()) {
             bonusStep = 4;
-            runAction(engine::Sequence::create({
-                engine::DelayTime::create(1.0f),
-                engine::CallFunc::create([this] { bonusStep = 5; }),
-            }));
+            runAction(playfx::callAfter(1.0f, [this] { bonusStep = 5; }));
         }
     }
     if (bonusStep == 5) {
         checkWin();
         changeState(kStateResult);
+    }
+}
+
+void NewGameLayer::stopPegsAndJars() {
+    // The blocks stay.
+    for (const auto& part : {std::make_pair("bottom/ball", 4), std::make_pair("bottom/jar", 5)}) {
+        for (int i = 1; i <= part.second; ++i) {
+            if (Node* node = findUi(part.first + std::to_string(i))) {
+                if (engine::PhysicsBody* body = node->getPhysicsBody()) body->removeAllShapes();
+            }
+        }
+    }
+}
+
+void NewGameLayer::launchJarBonus() {
+    int sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        auto it = jarCounts.find(i);
+        if (it != jarCounts.end()) sum += it->second;
+    }
+    const int n = static_cast<int>(static_cast<float>(Config::getBase("over_shoot_num_per") * sum) / 1000.0f);
+    const int shots = n > 3 ? n / 2 : 1;
+    const float groupTime = static_cast<float>(Config::getBase("over_shoot_time")) / 1000.0f;
+
+    // Groups of up to five launches, one from each jar.
+    int k = 0;
+    while (k < shots) {
+        const float delay = static_cast<float>(k) * groupTime;
+        playfx::playSound("audio/Kivra2_jianglifashe.mp3");
+        for (int jar = 1; jar <= 5 && k < shots; ++jar, ++k) {
+            Vec2 from;
+            if (Node* node = findUi("bottom/jar" + std::to_string(jar))) {
+                const engine::Size size = node->getContentSize();
+                from = Config::convertPosTo(node, boardNode) + Vec2(size.width / 2.0f, size.height / 2.0f);
+            }
+            runAction(playfx::callAfter(delay, [this, from] { jarBonusLaunch(from); }));
+        }
     }
 }
 

@@ -6,15 +6,12 @@
 
 #include "config/Config.h"
 #include "engine/Action.h"
-#include "engine/Audio.h"
-#include "engine/Label.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Particle.h"
 #include "engine/SceneRunner.h"
 #include "engine/Sprite.h"
 #include "engine/Timeline.h"
-#include "engine/TimelineData.h"
 #include "engine/Widget.h"
 #include "game/NewGameLayer.h"
 #include "game/PlayEffects.h"
@@ -201,19 +198,27 @@ void NewGameLayer::updateView() {
         playfx::setText(findUi("time_back/time_score"), std::to_string(score));
         return;
     }
-
     playfx::setText(findUi("top/score_num"), std::to_string(score));
-    const std::vector<int>& thresholds = levelInfo.starScore;
-    const bool validStars = thresholds.size() == 3 && thresholds[2] > 0;
-    if (auto* bar = dynamic_cast<engine::LoadingBar*>(findUi("top/star_bar"))) {
-        float percent = 0.0f;
-        if (validStars) {
-            percent = 100.0f * std::min(static_cast<float>(score) / static_cast<float>(thresholds[2]), 1.0f);
-        }
-        bar->setPercent(percent);
-    }
+    showStarBar(score);
+    showStars(score);
+    showLimitText();
+    showCollectedCount();
+}
 
+void NewGameLayer::showStarBar(int score) {
+    const std::vector<int>& thresholds = levelInfo.starScore;
+    auto* bar = dynamic_cast<engine::LoadingBar*>(findUi("top/star_bar"));
+    if (bar == nullptr) return;
+    float percent = 0.0f;
+    if (thresholds.size() == 3 && thresholds[2] > 0) {
+        percent = 100.0f * std::min(static_cast<float>(score) / static_cast<float>(thresholds[2]), 1.0f);
+    }
+    bar->setPercent(percent);
+}
+
+void NewGameLayer::showStars(int score) {
     // The highest threshold reached; thresholds the level lacks are out of reach.
+    const std::vector<int>& thresholds = levelInfo.starScore;
     int stars = 0;
     const int last = std::min(static_cast<int>(thresholds.size()), 3) - 1;
     for (int i = last; i >= 0; --i) {
@@ -227,10 +232,7 @@ void NewGameLayer::updateView() {
     if (had < stars) {
         playfx::playSound("audio/Kivra2_coin_in.mp3");
         if (starEffectBusy) {
-            runAction(engine::Sequence::create({
-                engine::DelayTime::create(1.0f),
-                engine::CallFunc::create([this, stars] { runStarEffect(stars, true); }),
-            }));
+            runAction(playfx::callAfter(1.0f, [this, stars] { runStarEffect(stars, true); }));
         } else {
             runStarEffect(stars, false);
         }
@@ -244,11 +246,15 @@ void NewGameLayer::updateView() {
         }
     }
     user->setStar(stars);
+}
 
+void NewGameLayer::showLimitText() {
     Node* valueNum = findUi("bottom/value_back/value_num");
     if (levelInfo.time > 0.0f) playfx::setText(valueNum, std::to_string(static_cast<int>(timeLeft)) + "S");
     if (levelInfo.shootNum > 0) playfx::setText(valueNum, std::to_string(shotsLeft));
+}
 
+void NewGameLayer::showCollectedCount() {
     int collected = 0;
     int wanted = 0;
     for (const stCollectInfo& goal : levelInfo.collection) {

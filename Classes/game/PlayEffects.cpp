@@ -1,5 +1,7 @@
 #include "game/PlayEffects.h"
 
+#include <utility>
+
 #include "config/Config.h"
 #include "engine/Action.h"
 #include "engine/Audio.h"
@@ -25,6 +27,10 @@ engine::Sequence* bumpMoves(const engine::Vec2& v) {
 
 engine::Sequence* removeAfter(float seconds) {
     return engine::Sequence::create({engine::DelayTime::create(seconds), engine::RemoveSelf::create()});
+}
+
+engine::Sequence* callAfter(float seconds, std::function<void()> then) {
+    return engine::Sequence::create({engine::DelayTime::create(seconds), engine::CallFunc::create(std::move(then))});
 }
 
 Node* addAnimated(const std::string& file, Node* parent, Timeline** timeline, int z) {

@@ -3,15 +3,11 @@
 // nodes. Each helper takes a null node quietly: a layout that lacks a node shows less.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
-
-namespace engine {
-class Node;
-class Sequence;
-class Timeline;
-}  // namespace engine
 
 namespace playfx {
 
@@ -23,6 +19,9 @@ engine::Sequence* bumpMoves(const engine::Vec2& v);
 
 // Waits, then removes the node it runs on.
 engine::Sequence* removeAfter(float seconds);
+
+// Waits, then calls `then`.
+engine::Sequence* callAfter(float seconds, std::function<void()> then);
 
 // A layout with its own timeline running on it, added to parent at z; the timeline goes
 // to `timeline` (null when the file has none). Null when the file is missing or there

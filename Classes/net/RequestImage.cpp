@@ -14,7 +14,7 @@ void RequestImage::requestGoodsImageFromWeb(const std::string& url, const std::s
     request->setCompletion([eventName, index](engine::HttpClient* client, engine::HttpResponse* response) {
         onHttpRequestCompleted_head(client, response, eventName, index);
     });
-    engine::HttpClient::getInstance().send(request);
+    engine::HttpClient::instance().send(request);
 }
 
 void RequestImage::onHttpRequestCompleted_head(engine::HttpClient* /*client*/, engine::HttpResponse* response,

@@ -15,6 +15,7 @@
 #include "scene/BoxStage.h"
 #include "scene/FormStage.h"
 #include "scene/MapUi.h"
+#include "store/BoxShop.h"
 #include "store/Grants.h"
 
 using engine::Node;
@@ -67,17 +68,8 @@ void BoxGetTicket::onBtnClick(engine::Ref*, int n) {
             engine::Scene* running = engine::SceneRunner::instance().getRunningScene();
             if (running == nullptr) return;
             leaving_ = true;
-            BoxChange::closeOver(running, BoxChange::kSceneDelay, [] {
-                engine::Scene* scene = engine::Scene::create();
-                User* user = Config::getUser();
-                if (FormStage* map = FormStage::create(user->getCurChapters())) {
-                    if (BoxStage* entry = BoxStage::create(user->getCurChapters(), Config::getCurStageID())) {
-                        map->addChild(entry);
-                    }
-                    scene->addChild(map, kMapZ, kMapTag);
-                }
-                BoxChange::openScene(scene);
-            });
+            // The mask closes over the whole scene, which also runs the wait.
+            BoxChange::closeOver(running, BoxChange::kSceneDelay, [] { openCurrentStageBox(); });
             break;
         }
         case 1:
@@ -89,6 +81,16 @@ void BoxGetTicket::onBtnClick(engine::Ref*, int n) {
         default:
             break;
     }
+}
+
+void BoxGetTicket::openCurrentStageBox() {
+    engine::Scene* scene = engine::Scene::create();
+    User* user = Config::getUser();
+    if (FormStage* map = FormStage::create(user->getCurChapters())) {
+        if (BoxStage* entry = BoxStage::create(user->getCurChapters(), Config::getCurStageID())) map->addChild(entry);
+        scene->addChild(map, kMapZ, kMapTag);
+    }
+    BoxChange::openScene(scene);
 }
 
 void BoxGetTicket::buyTicket() {
@@ -127,6 +129,10 @@ void BoxGetTicket::onExitClick(engine::Ref*) {
     removeNow();
 }
 
-// ---- dialogs of other steps --------------------------------------------------------------
-
-void BoxGetTicket::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+// Over the map, above the timed-match entry and this dialog.
+void BoxGetTicket::openShop(int tab) {
+    Node* parent = getParent();
+    Node* over = parent != nullptr && parent->getParent() != nullptr ? parent->getParent() : parent;
+    if (over == nullptr) return;
+    if (BoxShop* shop = BoxShop::create(tab)) over->addChild(shop);
+}

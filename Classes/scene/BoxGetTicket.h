@@ -29,7 +29,7 @@ protected:
 
 private:
     // 0.52 s after "play": the map of the current chapter with the current stage's entry.
-    void openCurrentStageBox();
+    static void openCurrentStageBox();
     void buyTicket();
     void markDone(const char* button, const char* hiddenChild);
     void openShop(int tab);

@@ -21,6 +21,7 @@
 #include "scene/MapUi.h"
 #include "scene/StartItemSlots.h"
 #include "store/BoxReward.h"
+#include "store/BoxShop.h"
 #include "store/Grants.h"
 
 using engine::Node;
@@ -435,6 +436,7 @@ void BoxTimeStage::showRewards(const std::vector<stRewardInfo>& rewards) {
     if (over != nullptr) over->addChild(list);
 }
 
-// ---- dialogs of other steps --------------------------------------------------------------
-
-void BoxTimeStage::openShop(int tab) { engine::logInfo(kTag, "shop (tab %d): not available yet", tab); }
+// Inside the dialog, over its slots and start.
+void BoxTimeStage::openShop(int tab) {
+    if (BoxShop* shop = BoxShop::create(tab)) addChild(shop, kShopZ);
+}

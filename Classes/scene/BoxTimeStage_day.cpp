@@ -10,6 +10,7 @@
 #include "model/User.h"
 #include "scene/BoxTimeStage.h"
 #include "scene/MapUi.h"
+#include "store/BoxTask.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ bool BoxTimeStage::changeDayAndWeek(bool withTasks) {
     if (today - last > 6 || sundayVisit || weekOfDay(today) != weekOfDay(last)) {
         engine::logInfo(kTag, "new week (day %d, last visit day %d)", today, last);
         Config::getUser()->clearWeekMatch();
+        // Saved with the flag: a kill must not bring last week's scores back to an
+        // uncollected weekly reward.
+        Config::saveUserData(true);
         settings.setBool("IsGetWeekReward", false);
     }
 
@@ -87,15 +91,7 @@ bool BoxTimeStage::changeDayAndWeek(bool withTasks) {
     return true;
 }
 
-void BoxTimeStage::resetDailyTasks(int today) {
-    engine::Settings& settings = mapui::settings();
-    for (const auto& entry : Config::_taskConfig) {
-        const int needType = entry.second.needType;
-        settings.setInt(mapui::taskKey(needType), 0);
-        settings.setBool(mapui::format("IsFinishTask_%d", needType), false);
-    }
-    settings.setInt("LastDayOfEnterTask", today);
-}
+void BoxTimeStage::resetDailyTasks(int today) { BoxTask::clearDailyTasks(today); }
 
 void BoxTimeStage::updateDayInfo() {
     if (!changeDayAndWeek(true)) engine::logInfo(kTag, "no clock from the platform: no day or week change");

@@ -56,13 +56,6 @@ std::vector<std::string> splitIds(const std::string& data) {
     return ids;
 }
 
-stRewardInfo staminaReward(int count) {
-    stRewardInfo reward;
-    reward.item.idStr = "vit";
-    reward.count = count;
-    return reward;
-}
-
 }  // namespace
 
 BoxFaceBookInvite* BoxFaceBookInvite::create() { return engine::createAutoreleased<BoxFaceBookInvite>(); }
@@ -247,7 +240,7 @@ void BoxFaceBookInvite::onSDKInfoCB(engine::Ref* object) {
     for (const std::string& id : splitIds(info->data)) {
         if (user->getFirstInvitation() != today) {
             user->setFirstInvitation(today);
-            grants::grant(staminaReward(kDailyInviteVit));
+            grants::grant(grants::rewardOf("vit", kDailyInviteVit));
         }
         user->setFbInvite(id, 1);
     }

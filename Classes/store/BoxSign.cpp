@@ -59,11 +59,14 @@ bool BoxSign::init() {
                                         engine::CallFunc::create([this] { createSignAnimations(); }),
                                         engine::DelayTime::create(kClaimDelay),
                                         engine::CallFunc::create([this] { autoClaimSign(); })}));
+    opened = true;
     return true;
 }
 
 BoxSign::~BoxSign() {
-    // Closed before the claim: today is still claimed, without the reward list.
+    // Closed before the claim: today is still claimed, without the reward list. A dialog
+    // that never opened claims nothing.
+    if (!opened) return;
     const int day = recordTodaysClaim();
     if (day == 0) return;
     engine::logInfo(kTag, "day %d claimed as the dialog closed", day);

@@ -50,5 +50,6 @@ private:
     engine::Node* host = nullptr;              // under "bg"
     engine::Node* stamp = nullptr;             // under "itemBack"
     int collectedDay = 0;
+    bool opened = false;
     bool exiting = false;
 };

@@ -63,16 +63,20 @@ bool BoxTask::init(int firstTab) {
 }
 
 bool BoxTask::resetDailyTasks(int today) {
-    engine::Settings& settings = mapui::settings();
-    const int last = settings.getInt("LastDayOfEnterTask", 0);
+    const int last = mapui::settings().getInt("LastDayOfEnterTask", 0);
     if (today == 0 || today - last <= 0) return false;
+    clearDailyTasks(today);
+    engine::logInfo(kTag, "daily tasks reset for day %d", today);
+    return true;
+}
+
+void BoxTask::clearDailyTasks(int today) {
+    engine::Settings& settings = mapui::settings();
     for (const auto& entry : Config::_taskConfig) {
         settings.setInt(mapui::taskKey(entry.second.needType), 0);
         settings.setBool(ItemTask::finishKey(entry.second.needType), false);
     }
     settings.setInt("LastDayOfEnterTask", today);
-    engine::logInfo(kTag, "daily tasks reset for day %d", today);
-    return true;
 }
 
 void BoxTask::updateInfo(engine::Ref*) {

@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "scene/DialogLayer.h"
-
-namespace engine {
-class ScrollView;
-}
+#include "engine/Fwd.h"
 
 class BoxTask : public DialogLayer {
 public:
@@ -29,6 +26,9 @@ public:
     // The daily reset: on a later day than the last reset, every daily task's counter is
     // zeroed and its claim cleared. False when nothing was reset.
     static bool resetDailyTasks(int today);
+    // Every daily task's counter zeroed and claim cleared, and today stored as the day
+    // of the last reset.
+    static void clearDailyTasks(int today);
 
     // The mask closes over the dialog, then a new map of the current chapter opens with
     // the current stage's entry dialog (its aim-guide slot selected when asked). Once.

@@ -41,7 +41,7 @@ void grant(const stRewardInfo& reward) {
     } else {
         user->addItemNum(reward.item.idStr, reward.count);
     }
-    engine::logInfo("grants", "granted %s x%d", reward.item.idStr.c_str(), reward.count);
+    engine::logDebug("grants", "granted %s x%d", reward.item.idStr.c_str(), reward.count);
     if (watcher()) watcher()(reward);
 }
 

@@ -9,6 +9,7 @@
 #include "model/User.h"
 #include "scene/MapUi.h"
 #include "store/BoxEnhance.h"
+#include "store/BoxShop.h"
 #include "store/Grants.h"
 #include "store/ListRows.h"
 
@@ -25,13 +26,6 @@ constexpr float kMaxBadgeShift = 14.0f;
 constexpr float kMaxBadgeScale = 0.5f;
 
 int storedOffset(int position) { return position == kBombRangePosition ? 1 : 0; }
-
-const stRoleInfo* levelAt(int position, int level) {
-    auto skill = Config::_enhanceInfo.find(position);
-    if (skill == Config::_enhanceInfo.end()) return nullptr;
-    auto entry = skill->second.find(level);
-    return entry == skill->second.end() ? nullptr : &entry->second;
-}
 
 }  // namespace
 
@@ -67,13 +61,13 @@ int ItemEnhance::levelPosition(int position) {
 void ItemEnhance::updateInfo(int position) {
     const int levels = levelCount(position);
     const int c = levelPosition(position);
-    const stRoleInfo* current = levelAt(position, c);
+    const stRoleInfo* current = Config::getEnhance(position, c);
     if (current == nullptr) {
         engine::logError(kTag, "skill position %d has no level %d", position, c);
         return;
     }
     const bool atMax = c >= levels - 1;
-    const stRoleInfo* next = atMax ? nullptr : levelAt(position, c + 1);
+    const stRoleInfo* next = atMax ? nullptr : Config::getEnhance(position, c + 1);
 
     Node* icon = mapui::child(back, "icon");
     mapui::setFrame(icon, current->iconStr);
@@ -112,7 +106,7 @@ void ItemEnhance::onEnchangeClick(engine::Ref*, int position) {
     mapui::playClick();
     const int levels = levelCount(position);
     const int c = levelPosition(position);
-    const stRoleInfo* next = c >= levels - 1 ? nullptr : levelAt(position, c + 1);
+    const stRoleInfo* next = c >= levels - 1 ? nullptr : Config::getEnhance(position, c + 1);
     if (next == nullptr) return;
     User* user = Config::getUser();
     if (user->getCoin() < next->enchange) {
@@ -128,5 +122,7 @@ void ItemEnhance::onEnchangeClick(engine::Ref*, int position) {
 }
 
 void ItemEnhance::openShop() {
-    engine::logInfo(kTag, "shop: not available yet");
+    BoxEnhance* dialog = listrows::enclosing<BoxEnhance>(this);
+    if (dialog == nullptr) return;
+    if (BoxShop* shop = BoxShop::create(BoxShop::kTabDiamond)) dialog->getRoot()->addChild(shop);
 }

@@ -19,4 +19,13 @@ engine::Node* loadInto(engine::Node* row, const std::string& file);
 // opacity fades to 1 (its children draw unchanged).
 void slideIn(engine::Node* row, int slot);
 
+// The nearest ancestor of the class (the dialog that holds a row), or null.
+template <class T>
+T* enclosing(const engine::Node* node) {
+    for (engine::Node* up = node->getParent(); up != nullptr; up = up->getParent()) {
+        if (auto* hit = dynamic_cast<T*>(up)) return hit;
+    }
+    return nullptr;
+}
+
 }  // namespace listrows

@@ -63,11 +63,6 @@ void TaskRow::goToPlay(bool selectAimGuide) {
     if (BoxTask* box = dialog()) box->goToCurrentStage(selectAimGuide);
 }
 
-BoxTask* TaskRow::dialog() const {
-    for (Node* node = getParent(); node != nullptr; node = node->getParent()) {
-        if (auto* box = dynamic_cast<BoxTask*>(node)) return box;
-    }
-    return nullptr;
-}
+BoxTask* TaskRow::dialog() const { return listrows::enclosing<BoxTask>(this); }
 
 int TaskRow::counter(int needType) { return mapui::settings().getInt(mapui::taskKey(needType), 0); }

@@ -18,6 +18,7 @@
 #include "game/NewGameLayer.h"
 #include "model/User.h"
 #include "scene/BoxNewbie.h"
+#include "store/BoxBuyItem.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -123,6 +124,7 @@ void AutoPlayer::beforeFrame() {
     }
     followNewShot();
     if (waiting_ || !autoFire_) return;
+    if (closePurchase()) return;
     if (followTutorial()) return;
     if (!playing || layer_->paused || !layer_->isTouchEnabled()) return;
     if (settledFrames_ < 2 || !layer_->frog->getShoot() || layer_->frog->getCurBubble() == nullptr) return;
@@ -535,6 +537,8 @@ namespace {
 
 // A step takes its tap only after half a second; the player waits a little longer.
 constexpr float kTutorialTapAfter = 0.6f;
+// Frames a purchase box is looked at before it is closed.
+constexpr int kPurchaseLookFrames = 40;
 
 void tapAt(const Vec2& at) {
     auto& runner = engine::SceneRunner::instance();
@@ -579,5 +583,25 @@ bool AutoPlayer::usePowerWhenFull() {
     tapAt(button->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f)));
     if (layer_->power >= before) return false;  // the press did not take
     events_("power-up: the role power (bar full), shot %d loads \"z\"", shotCount_ + 1);
+    return true;
+}
+
+bool AutoPlayer::closePurchase() {
+    BoxBuyItem* box = nullptr;
+    for (Node* child : layer_->getChildren()) {
+        if (auto* b = dynamic_cast<BoxBuyItem*>(child)) box = b;
+    }
+    if (box == nullptr || box->isClosing()) {
+        purchaseFrames_ = 0;
+        return box != nullptr;
+    }
+    // A person reads the offer before turning it down.
+    if (++purchaseFrames_ < kPurchaseLookFrames) return true;
+    Node* exit = box->getBack() != nullptr ? box->getBack()->getChildByName("exit") : nullptr;
+    if (exit == nullptr) return true;
+    const engine::Size size = exit->getContentSize();
+    events_("purchase: none owned of %s; the purchase box is closed", BoxBuyItem::itemOf(box->getKind()).c_str());
+    tapAt(exit->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f)));
+    purchaseFrames_ = 0;
     return true;
 }

@@ -92,6 +92,9 @@ private:
     // While the tutorial's overlay is up: taps its hole once the step accepts it. True
     // while the tutorial runs (the player then does nothing else).
     bool followTutorial();
+    // A purchase box opened for an item not owned is closed unbought, as a player short of
+    // diamonds would; true while one is open.
+    bool closePurchase();
     // The role power when its bar is full; true when it was pressed this frame.
     bool usePowerWhenFull();
     // What the tutorial's hole lies over: "the target", "the role power", "light", ...
@@ -118,4 +121,5 @@ private:
     bool declined_ = false;
     long frame_ = 0;
     int tutorialTapped_ = -1;  // the step whose hole was tapped last
+    int purchaseFrames_ = 0;
 };

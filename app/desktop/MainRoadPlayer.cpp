@@ -35,6 +35,7 @@
 #include "scene/SoundSetting.h"
 #include "store/Box5Star.h"
 #include "store/BoxAd.h"
+#include "store/BoxFaceBookInvite.h"
 #include "store/BoxFb.h"
 #include "store/BoxMakeUp.h"
 #include "store/BoxPresent.h"
@@ -143,6 +144,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxRevive*>(node) != nullptr) return "BoxRevive (revive offer)";
     if (dynamic_cast<SoundSetting*>(node) != nullptr) return "SoundSetting";
     if (dynamic_cast<BoxOverview*>(node) != nullptr) return "BoxOverview";
+    if (dynamic_cast<BoxFaceBookInvite*>(node) != nullptr) return "BoxFaceBookInvite (friend invitation)";
     if (dynamic_cast<BoxTimeStage*>(node) != nullptr) return "BoxTimeStage (timed-match entry)";
     if (dynamic_cast<BoxGetTicket*>(node) != nullptr) return "BoxGetTicket (tickets)";
     if (dynamic_cast<BoxReward*>(node) != nullptr) return "BoxReward (reward list)";
@@ -615,6 +617,7 @@ bool MainRoadPlayer::playTimedMatch() {
     if (!stepUntil([&timedLevel] { return timedLevel() != nullptr; }, "the timed match")) return false;
     engine::RefPtr<NewGameLayer> level(timedLevel());
     AutoPlayer player(level.get(), nullptr);
+    player.setEventOutput(print_);  // the power-ups used
     const AutoPlayer::Result played = player.play(options_.levelFrameCap, options_.frameTime);
     frames_ += played.frames;
     observe();

@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
     standIn.install();
     if (opt.today >= 0) standIn.setTime(opt.today * 86400 + 12 * 3600);
     standIn.setFriends(desktopFriends(opt.content));
-    engine::HttpClient::getInstance().setFileURLsAllowed(true);  // the friends' pictures are files here
+    engine::HttpClient::instance().setFileURLsAllowed(true);  // the friends' pictures are files here
     standIn.reportFriends();
 
     // The platform's order: app-init, context attributes, then launch.
@@ -461,7 +461,7 @@ int main(int argc, char** argv) {
 
     if (opt.level != 0) {
         int code = playLevel(opt, seed);
-        engine::HttpClient::getInstance().shutdown();
+        engine::HttpClient::instance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -472,7 +472,7 @@ int main(int argc, char** argv) {
         if (opt.seedGiven) engine::Random::seed(seed);
         int code = playMainRoad(opt);
         std::fflush(stdout);
-        engine::HttpClient::getInstance().shutdown();
+        engine::HttpClient::instance().shutdown();
         standIn.uninstall();
         engine::Settings::instance().close();
         return code;
@@ -486,7 +486,7 @@ int main(int argc, char** argv) {
     readTouches([&watcher] { watcher.frame(); }, [&watcher] { watcher.observe(); });
 
     printSummary();
-    engine::HttpClient::getInstance().shutdown();
+    engine::HttpClient::instance().shutdown();
     standIn.uninstall();
     engine::Settings::instance().close();
     return 0;

@@ -9,6 +9,8 @@
 #include "engine/SceneRunner.h"
 #include "engine/Widget.h"
 #include "scene/SoundSetting.h"
+#include "store/BoxAd.h"
+#include "store/BoxBuyItem.h"
 
 namespace {
 
@@ -22,17 +24,7 @@ protected:
         ASSERT_NE(start(1, 1), nullptr);
         ASSERT_TRUE(toPlay());
     }
-    static void tapAt(const Vec2& at) {
-        runner().touchBegan(at);
-        runner().touchEnded(at);
-    }
-    void tap(const std::string& path) {
-        engine::Node* node = layer->findUi(path);
-        ASSERT_NE(node, nullptr) << path;
-        const engine::Size size = node->getContentSize();
-        tapAt(node->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f)));
-    }
-    static void seconds(double s) { frames(static_cast<int>(s / leveltest::kFrame + 0.5)); }
+    void tap(const std::string& path) { tapCentre(layer->findUi(path)); }
     static void setItems(const std::string& id, int n) { user()->addItemNum(id, n - user()->getItemNum(id)); }
     std::string current() const {
         ItemBubble* b = layer->frog->getCurBubble();
@@ -86,17 +78,56 @@ TEST_F(LevelItemsTest, EachItemButtonSpendsOneItemAndLoadsItsBubbleOnce) {
     }
 }
 
-TEST_F(LevelItemsTest, AnItemButtonWithoutTheItemSpendsNothingButCountsThePress) {
-    setItems("colour", 0);
-    const std::string before = current();
-    const int pressed = presses();
-    tap("skill_frame_2/skill");
-    EXPECT_EQ(user()->getItemNum("colour"), 0);
-    EXPECT_EQ(current(), before);
-    EXPECT_FALSE(layer->itemShotArmed);
-    EXPECT_EQ(presses(), pressed + 1);
-    EXPECT_EQ(relaunch()->getTaskTypeNum(1), pressed + 1) << "the press is saved";
+TEST_F(LevelItemsTest, AnItemButtonWithoutTheItemOpensItsPurchaseAndPausesUntilItCloses) {
+    struct Case {
+        int tag;
+        const char* item;
+        int kind;
+    };
+    const Case cases[] = {{1, "light", 0}, {2, "colour", 1}, {3, "energy", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        setItems(c.item, 0);
+        const std::string before = current();
+        const int pressed = presses();
+        tap("skill_frame_" + std::to_string(c.tag) + "/skill");
+        BoxBuyItem* box = find<BoxBuyItem>(layer);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->getKind(), c.kind);
+        EXPECT_TRUE(layer->paused);
+        EXPECT_EQ(user()->getItemNum(c.item), 0);
+        EXPECT_EQ(current(), before);
+        EXPECT_FALSE(layer->itemShotArmed);
+        EXPECT_EQ(presses(), pressed + 1);
+
+        // The paused level does not play under the box.
+        const float timer = layer->newbieTimer;
+        const int shots = layer->shotsLeft;
+        seconds(0.5);
+        EXPECT_EQ(layer->shotsLeft, shots);
+        EXPECT_EQ(layer->newbieTimer, timer);
+        tap("skill_frame_" + std::to_string(c.tag) + "/skill");
+        EXPECT_EQ(count<BoxBuyItem>(layer), 1) << "its shade keeps the buttons under it";
+
+        box->buyClick(nullptr, BoxBuyItem::kExit);
+        EXPECT_FALSE(layer->paused);
+        runner().step(0.0);
+        EXPECT_EQ(find<BoxBuyItem>(layer), nullptr);
+    }
+    EXPECT_EQ(relaunch()->getTaskTypeNum(1), 3) << "every press that reached a button is saved";
     layer->user = user();
+}
+
+TEST_F(LevelItemsTest, ABoughtItemShowsInItsCount) {
+    setItems("energy", 0);
+    setItems("dm", 1000);
+    tap("skill_frame_3/skill");
+    BoxBuyItem* box = find<BoxBuyItem>(layer);
+    ASSERT_NE(box, nullptr);
+    box->buyClick(nullptr, box->getKind());
+    EXPECT_EQ(user()->getItemNum("energy"), 1);
+    EXPECT_EQ(label("skill_frame_3/count"), "1");
+    EXPECT_TRUE(layer->paused) << "until the box closes";
 }
 
 TEST_F(LevelItemsTest, TheRolePowerNeedsAFullBar) {
@@ -187,10 +218,8 @@ TEST_F(LevelItemsTest, ThePausePanelHoldsTheLevelUntilItCloses) {
     EXPECT_EQ(layer->logic->shootList.size(), flying);
 
     engine::Node* ok = panel->getBack() != nullptr ? panel->getBack()->findChildByName("btn_ok") : nullptr;
-    ASSERT_NE(ok, nullptr);
     seconds(1.0);
-    const engine::Size size = ok->getContentSize();
-    tapAt(ok->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.5f)));
+    tapCentre(ok);
     EXPECT_FALSE(layer->paused);
     EXPECT_EQ(find<SoundSetting>(layer), nullptr);
 }
@@ -210,6 +239,7 @@ TEST_F(LevelItemsTest, TheAdvertButtonAsksForAVideoAndFollowsTheAdvertState) {
         post(c.code);
         EXPECT_EQ(button->isVisible(), c.shown) << c.code;
     }
+    EXPECT_EQ(find<BoxAd>(layer), nullptr) << "a video nobody asked for pays nothing";
 
     post(109);
     const std::size_t asked = standIn_.callsTo("showSDKAd").size();
@@ -218,6 +248,14 @@ TEST_F(LevelItemsTest, TheAdvertButtonAsksForAVideoAndFollowsTheAdvertState) {
     EXPECT_EQ(std::get<int>(standIn_.callsTo("showSDKAd").back().args[0]), 1500);
     EXPECT_TRUE(layer->paused);
     EXPECT_NE(find<SoundSetting>(layer), nullptr) << "the level waits behind the pause panel";
+
+    // Watched: the reward box over the panel, once; the level stays paused.
+    post(108);
+    post(108);
+    EXPECT_EQ(count<BoxAd>(layer), 1);
+    EXPECT_EQ(find<BoxAd>(layer)->getLocalZOrder(), 110);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(layer->paused);
     engine::NotificationCenter::instance().post("CancelPause");
     EXPECT_FALSE(layer->paused);
 }

@@ -70,6 +70,18 @@ protected:
 
     static int settingInt(const std::string& key) { return engine::Settings::instance().getInt(key, 0); }
 
+    static void seconds(double s) { frames(static_cast<int>(s / kFrame + 0.5)); }
+    // A press and release through the touch path, at a point or at a node's world centre.
+    static void tapAt(const engine::Vec2& at) {
+        runner().touchBegan(at);
+        runner().touchEnded(at);
+    }
+    static void tapCentre(engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        const engine::Size size = node->getContentSize();
+        tapAt(node->convertToWorldSpace(engine::Vec2(size.width * 0.5f, size.height * 0.5f)));
+    }
+
     // Every bubble on the board node, for counting.
     int placedCount() const { return static_cast<int>(layer->logic->bubbleList.size()); }
 

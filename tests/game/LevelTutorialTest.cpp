@@ -8,6 +8,7 @@
 #include "engine/SceneRunner.h"
 #include "engine/Settings.h"
 #include "scene/BoxNewbie.h"
+#include "store/BoxBuyItem.h"
 
 namespace {
 
@@ -23,12 +24,23 @@ protected:
         for (const char* item : {"light", "colour", "energy"}) user()->addItemNum(item, 2 - user()->getItemNum(item));
         ASSERT_NE(start(1, 1), nullptr);
         ASSERT_NE(layer->newbieBox, nullptr);
-        EXPECT_FALSE(layer->newbieBox->isVisible()) << "hidden until the start tip ends";
+        ASSERT_NO_FATAL_FAILURE(introTakesNoTouch());
         ASSERT_TRUE(framesUntil([this] { return layer->newbieStep == 2; }, 40 * 20));
     }
-    static void tapAt(const Vec2& at) {
-        runner().touchBegan(at);
-        runner().touchEnded(at);
+    // Before the start tip ends the overlay has no hole: a tap on the target or on a
+    // power button neither shoots nor spends nor moves the tutorial on.
+    void introTakesNoTouch() {
+        seconds(1.5);
+        ASSERT_LT(layer->gameState, kStateReady);
+        ASSERT_GT(layer->newbieTimer, 0.5f);
+        const int light = user()->getItemNum("light");
+        const int shots = layer->shotsLeft;
+        tapAt(worldOf("newbie_node"));
+        tapAt(worldOf("skill_frame_1/skill"));
+        EXPECT_EQ(flying(), 0u);
+        EXPECT_EQ(layer->shotsLeft, shots);
+        EXPECT_EQ(user()->getItemNum("light"), light);
+        EXPECT_EQ(layer->newbieStep, 0);
     }
     Vec2 hole() const { return layer->newbieBox->getHoleCentre(); }
     Vec2 worldOf(const std::string& path) const {
@@ -84,6 +96,29 @@ TEST_F(LevelTutorialTest, ATapCountsFromHalfASecondAPressOnlyAfterIt) {
     layer->newbieTimer = 0.525f;
     tapAt(hole());
     EXPECT_EQ(layer->newbieStep, 4);
+}
+
+TEST_F(LevelTutorialTest, AnItemStepWithoutTheItemOpensItsPurchaseAndStillMovesOn) {
+    user()->addItemNum("colour", -user()->getItemNum("colour"));
+    while (layer->newbieStep < 5) {
+        ASSERT_NO_FATAL_FAILURE(waitForStep());
+        tapAt(hole());
+    }
+    ASSERT_NO_FATAL_FAILURE(waitForStep());
+    EXPECT_EQ(hole(), worldOf("skill_frame_2/skill"));
+    tapAt(hole());
+    BoxBuyItem* box = find<BoxBuyItem>(layer);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getKind(), 1);
+    EXPECT_TRUE(layer->paused);
+    EXPECT_EQ(layer->newbieStep, 6);
+    // The box lies over the overlay: its own buttons take the touches.
+    seconds(1.0);
+    tapCentre(box->getBack() != nullptr ? box->getBack()->getChildByName("exit") : nullptr);
+    EXPECT_FALSE(layer->paused);
+    ASSERT_NO_FATAL_FAILURE(waitForStep());
+    tapAt(hole());
+    EXPECT_EQ(layer->newbieStep, 7);
 }
 
 TEST_F(LevelTutorialTest, EveryStepOpensItsControlAndTheEndClearsTheTutorial) {

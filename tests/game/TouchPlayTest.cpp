@@ -41,7 +41,9 @@ TEST_F(TouchPlayTest, ShotsFiredByTouchesAreReportedOneLineEach) {
 
 TEST_F(TouchPlayTest, TheAutomaticPlayerFollowsTheTutorialThenPlaysOn) {
     Config::_isNewbie = true;
-    for (const char* item : {"light", "colour", "energy"}) user()->addItemNum(item, 2 - user()->getItemNum(item));
+    for (const char* item : {"light", "energy"}) user()->addItemNum(item, 2 - user()->getItemNum(item));
+    // None of this one: its step opens the purchase box, which the player closes.
+    user()->addItemNum("colour", -user()->getItemNum("colour"));
     ASSERT_NE(start(1, 1), nullptr);
     PrintedLines events;
     AutoPlayer player(layer, nullptr);
@@ -52,7 +54,8 @@ TEST_F(TouchPlayTest, TheAutomaticPlayerFollowsTheTutorialThenPlaysOn) {
     const std::string text = events.text();
     std::size_t at = 0;
     for (const char* line : {"tutorial: step 2, tap the target", "tutorial: step 3, tap the role power",
-                             "tutorial: step 5, tap colour", "tutorial: step 7, tap light",
+                             "tutorial: step 5, tap colour", "purchase: none owned of colour; the purchase box is closed",
+                             "tutorial: step 6, tap the target", "tutorial: step 7, tap light",
                              "tutorial: step 9, tap energy", "tutorial: step 11, tap the target"}) {
         at = text.find(line, at);
         ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << text;

@@ -37,8 +37,8 @@ protected:
         });
     }
     void TearDown() override {
-        engine::HttpClient::getInstance().shutdown();
-        engine::HttpClient::getInstance().setTransferTimeout(engine::HttpClient::kDefaultTransferTimeout);
+        engine::HttpClient::instance().shutdown();
+        engine::HttpClient::instance().setTransferTimeout(engine::HttpClient::kDefaultTransferTimeout);
         runner().reset();
     }
     static engine::SceneRunner& runner() { return engine::SceneRunner::instance(); }
@@ -48,7 +48,7 @@ protected:
     }
     // Every reply has been handled (or dropped) in the frame loop.
     static bool allHandled() {
-        return testsupport::frameUntil([]() { return engine::HttpClient::getInstance().getPendingCount() == 0; });
+        return testsupport::frameUntil([]() { return engine::HttpClient::instance().getPendingCount() == 0; });
     }
 
     static constexpr const char* kEvent = "updateImage";
@@ -81,14 +81,14 @@ TEST_F(RequestImageTest, NoEventUnlessTheReplySucceededWithAPicture) {
         {"/truncated.png", Reply::answer(200, png.substr(0, png.size() / 2))},
         {"/slow.png", hang},
     };
-    engine::HttpClient::getInstance().setTransferTimeout(0.3);
+    engine::HttpClient::instance().setTransferTimeout(0.3);
     int index = 0;
     for (const Case& c : cases) {
         server.route(c.path, c.reply);
         request(server.url(c.path), ++index);
     }
     request("", ++index);
-    EXPECT_EQ(engine::HttpClient::getInstance().getPendingCount(), cases.size());  // the empty url issued nothing
+    EXPECT_EQ(engine::HttpClient::instance().getPendingCount(), cases.size());  // the empty url issued nothing
     ASSERT_TRUE(allHandled());
     for (const Case& c : cases) EXPECT_EQ(server.hits(c.path), 1) << c.path;
     EXPECT_TRUE(arrived.empty());

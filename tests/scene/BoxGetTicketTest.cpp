@@ -15,6 +15,7 @@
 #include "scene/BoxTimeStage.h"
 #include "scene/BoxWin.h"
 #include "scene/FormStage.h"
+#include "store/BoxShop.h"
 
 namespace {
 
@@ -123,6 +124,12 @@ TEST_F(BoxGetTicketTest, BuyingATicketTakes99DiamondsAndSavesThem) {
         EXPECT_EQ(top.count, c.bought ? 1 : 0);
         EXPECT_EQ(startButton.count, c.bought ? 1 : 0);
         EXPECT_EQ(dialog->getParent() == nullptr, c.bought);
+        // Short of diamonds: the shop's real-money tab over the map.
+        EXPECT_EQ(count<BoxShop>(map), c.bought ? 0 : 2);
+        if (BoxShop* shop = find<BoxShop>(map)) {
+            EXPECT_EQ(shop->getParent(), map);
+            EXPECT_EQ(shop->getTab(), BoxShop::kTabRecharge);
+        }
         BoxTimeStage* entry = find<BoxTimeStage>(map);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->startOpensTicketDialog(), !c.bought);

@@ -15,6 +15,7 @@
 #include "scene/BoxTimeStage.h"
 #include "scene/FormStage.h"
 #include "store/BoxReward.h"
+#include "store/BoxShop.h"
 
 namespace {
 
@@ -338,6 +339,12 @@ TEST_F(BoxTimeStageTest, StartTakesATicketAndTheCoinsOfTheItems) {
         EXPECT_EQ(user()->getItemNum("uptime"), 3);
         EXPECT_EQ(top.count, c.accepted ? 1 : 0);
         EXPECT_EQ(standIn_.callsTo("showSDKAd").size(), c.accepted ? 1u : 0u);
+        // A refusal opens the shop's diamond tab over the dialog, each time.
+        EXPECT_EQ(count<BoxShop>(box), c.accepted ? 0 : 2);
+        if (BoxShop* shop = find<BoxShop>(box)) {
+            EXPECT_EQ(shop->getTab(), BoxShop::kTabDiamond);
+            EXPECT_EQ(shop->getLocalZOrder(), 3);
+        }
         User* saved = relaunch();
         EXPECT_EQ(saved->getCoin(), c.coinsAfter);
         EXPECT_EQ(saved->getItemNum("f"), c.fAfter);

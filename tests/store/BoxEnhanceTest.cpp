@@ -9,6 +9,7 @@
 #include "game/NewGameLayer.h"
 #include "scene/BoxWin.h"
 #include "store/BoxEnhance.h"
+#include "store/BoxShop.h"
 #include "store/ItemEnhance.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(BoxEnhanceTest, EachSkillUpgradesForExactlyItsCostAndTheLevelReadsTheNewV
     EXPECT_EQ(win->getCoinsEarned(), 1000 / level(2, 1).activeValue);
 }
 
-TEST_F(BoxEnhanceTest, TooFewCoinsChangeNothing) {
+TEST_F(BoxEnhanceTest, TooFewCoinsChangeNothingAndOpenTheShopOverTheDialog) {
     BoxEnhance* box = open();
     const int cost = level(0, 1).enchange;
     user()->setCoin(cost - 1);
@@ -100,6 +101,9 @@ TEST_F(BoxEnhanceTest, TooFewCoinsChangeNothing) {
     EXPECT_EQ(user()->getCoin(), cost - 1);
     EXPECT_EQ(settings().getInt("Skill1", -1), 0);
     EXPECT_EQ(reportsOf(kReportSkillUp), 0);
+    auto* shop = find<BoxShop>(box->getRoot());
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getTab(), BoxShop::kTabDiamond);
 }
 
 TEST_F(BoxEnhanceTest, TheTopLevelShowsMaxAllStarsAndTheCurrentRate) {

@@ -29,7 +29,7 @@ std::string contentBytes(const std::string& rel) { return TempDir::readFile(mapt
 class InviteTest : public storetest::StoreTest {
 protected:
     void TearDown() override {
-        engine::HttpClient::getInstance().shutdown();
+        engine::HttpClient::instance().shutdown();
         storetest::StoreTest::TearDown();
     }
 
@@ -304,7 +304,7 @@ TEST_F(InviteTest, FriendCellsReceiveTheirPicturesInTurn) {
     seconds(1.0);
     EXPECT_EQ(box->getAvatarCount(), 3);
 
-    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::getInstance().getPendingCount() == 0; }));
+    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::instance().getPendingCount() == 0; }));
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(server.hits("/f/" + std::to_string(k) + ".png"), 1);
     const auto one = pictures(friends->getItemByName("cell1"));
     const auto two = pictures(friends->getItemByName("cell2"));
@@ -323,7 +323,7 @@ TEST_F(InviteTest, WithoutFriendsOnlyTheInviteCellAndNoDownload) {
     ASSERT_NE(list(box), nullptr);
     EXPECT_EQ(list(box)->getItemCount(), 1u);
     EXPECT_EQ(box->getAvatarCount(), 0);
-    EXPECT_EQ(engine::HttpClient::getInstance().getPendingCount(), 0u);
+    EXPECT_EQ(engine::HttpClient::instance().getPendingCount(), 0u);
 }
 
 TEST_F(InviteTest, PicturesArrivingAfterTheDialogIsGoneTouchNothing) {
@@ -357,7 +357,7 @@ TEST_F(InviteTest, PicturesArrivingAfterTheDialogIsGoneTouchNothing) {
     EXPECT_EQ(pictureListeners(), 0u);
     server.open("2");
 
-    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::getInstance().getPendingCount() == 0; }));
+    ASSERT_TRUE(testsupport::frameUntil([] { return engine::HttpClient::instance().getPendingCount() == 0; }));
     frames(2);
 }
 

@@ -7,8 +7,10 @@
 
 #include "StoreTestEnv.h"
 #include "config/Bridge.h"
+#include "scene/BoxBottom.h"
 #include "scene/BoxStage.h"
 #include "scene/FormStage.h"
+#include "store/BoxEnhance.h"
 #include "store/BoxTask.h"
 #include "store/ItemAchieve.h"
 #include "store/ItemTask.h"
@@ -289,6 +291,18 @@ TEST_F(BoxTaskTest, ClosingTellsTheBottomBarOnceAndRemovesTheDialog) {
     EXPECT_FALSE(visible(at(box->getBack(), "sv")));
     seconds(1.0);
     EXPECT_EQ(box->getParent(), nullptr);
+}
+
+TEST_F(BoxTaskTest, TheBottomBarOpensTheDailyTabAndTheSkills) {
+    user()->setSignState(today, 1);
+    BoxBottom* bar = show(BoxBottom::create(1));
+    tap(at(bar->getBack(), "btn_2"));
+    auto* tasks = find<BoxTask>(bar);
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->getTab(), BoxTask::kDailyTab);
+    tasks->removeFromParent();
+    tap(at(bar->getBack(), "btn_1"));
+    EXPECT_NE(find<BoxEnhance>(bar), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Points, sizes, rectangles, colours and 2D affine transforms (y up).
+// Points, sizes, rectangles, colours, 2D affine transforms (y up) and angle conversions.
 #include <cmath>
 #include <cstdint>
 

@@ -86,7 +86,7 @@ private:
 class HttpClient {
 public:
     // The process's client.
-    static HttpClient& getInstance();
+    static HttpClient& instance();
 
     HttpClient();
     ~HttpClient();

@@ -203,7 +203,7 @@ HttpRequest* HttpRequest::create() {
     return request;
 }
 
-HttpClient& HttpClient::getInstance() {
+HttpClient& HttpClient::instance() {
     static HttpClient* client = new HttpClient();  // never destroyed: requests may hold game objects
     return *client;
 }
