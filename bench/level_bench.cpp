@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -418,9 +419,18 @@ struct ScriptedResult {
     long slowFrames = 0;           // frames over the 250 us target
 };
 
-// `frameSeconds`, when given, collects the wall time of every frame.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// `frameSeconds`, when given, collects the wall time of every frame, `frameCpuSeconds` the
+// thread's CPU time of every frame (the machine is shared: a frame's wall time may be
+// another process's).
 ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, long maxFrames,
-                                 std::vector<double>* frameSeconds = nullptr) {
+                                 std::vector<double>* frameSeconds = nullptr,
+                                 std::vector<double>* frameCpuSeconds = nullptr) {
     constexpr double kPi = 3.14159265358979323846;
     constexpr float kTouchY = 1000.0f;  // where the player's finger lifts
     AutoPlayer aim(layer, nullptr);
@@ -480,12 +490,20 @@ ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, l
                 ++result.shots;
             }
         }
+        const double cpu0 = frameCpuSeconds != nullptr ? threadSeconds() : 0.0;
         const auto t0 = std::chrono::steady_clock::now();
         runner().step(kFrame);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (frameCpuSeconds != nullptr) frameCpuSeconds->push_back(threadSeconds() - cpu0);
         if (seconds > result.maxFrameSeconds) result.maxFrameSeconds = seconds;
         if (seconds > 250e-6) ++result.slowFrames;
         if (frameSeconds != nullptr) frameSeconds->push_back(seconds);
+        if (std::getenv("BENCH_SLOW_FRAMES") != nullptr && (seconds > 1e-3 || (frameCpuSeconds != nullptr && frameCpuSeconds->back() > 300e-6))) {
+            std::fprintf(stderr, "slow frame: level %d frame %ld, %.0f us wall, %.0f us cpu, from %.6f s (monotonic)\n",
+                         layer->levelInfo.id, frame, seconds * 1e6,
+                         frameCpuSeconds != nullptr ? frameCpuSeconds->back() * 1e6 : 0.0,
+                         std::chrono::duration<double>(t0.time_since_epoch()).count());
+        }
     }
     result.finished = layer->dialogs.winCount > 0 || layer->dialogs.failCount > 0;
     result.frames = frame;
@@ -602,8 +620,10 @@ void BM_Levels1To20FrameTimes(benchmark::State& state) {
     env();
     engine::LogCapture quiet;
     std::vector<double> frames;
+    std::vector<double> cpu;
     for (auto _ : state) {
         frames.clear();
+        cpu.clear();
         for (int level = 1; level <= 20; ++level) {
             engine::Random::seed(11);
             NewGameLayer* layer = startScene(Config::getChaptersID(level), level, kGameStory);
@@ -612,7 +632,7 @@ void BM_Levels1To20FrameTimes(benchmark::State& state) {
                 return;
             }
             engine::RefPtr<NewGameLayer> keep(layer);
-            const ScriptedResult result = playAimingUntimed(state, layer, 40L * 60 * 10, &frames);
+            const ScriptedResult result = playAimingUntimed(state, layer, 40L * 60 * 10, &frames, &cpu);
             if (!result.finished) {
                 state.SkipWithError("a level did not finish");
                 return;
@@ -633,6 +653,10 @@ void BM_Levels1To20FrameTimes(benchmark::State& state) {
     state.counters["median_us"] = sorted.empty() ? 0.0 : sorted[sorted.size() / 2] * 1e6;
     state.counters["over_2ms"] = over(2e-3);
     state.counters["over_250us"] = over(250e-6);
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["max_cpu_us"] = cpu.empty() ? 0.0 : cpu.back() * 1e6;
+    state.counters["p99_cpu_us"] = cpu.empty() ? 0.0 : cpu[cpu.size() * 99 / 100] * 1e6;
+    state.counters["cpu_over_2ms"] = static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 2e-3));
 }
 BENCHMARK(BM_Levels1To20FrameTimes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -114,6 +117,72 @@ enum class Failure { None, Corrupt, Busy, Denied, Other };
 int busyTimeoutMs = 2000;
 int lockedOpenAttempts = 3;
 
+// Pages in the log that start a checkpoint (SQLite's own default threshold).
+constexpr int kCheckpointPages = 1000;
+
+// Copies the write-ahead log back into the database file on its own thread and
+// connection, so that no set waits for the disk's syncs. Only the checkpoint moves off
+// the caller: each set is still committed to the log before it returns.
+class Checkpointer {
+public:
+    explicit Checkpointer(std::string file) : file_(std::move(file)), thread_([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // After a commit: the log holds `pages` pages.
+    static int onCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kCheckpointPages) static_cast<Checkpointer*>(self)->request();
+        return SQLITE_OK;
+    }
+
+private:
+    void request() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            wanted_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    void run() {
+        sqlite3* db = nullptr;
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || wanted_; });
+            if (stop_) break;
+            wanted_ = false;
+            lock.unlock();
+            if (db == nullptr &&
+                sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                logWarn(kTag, "cannot open \"%s\" for checkpoints: %s", file_.c_str(),
+                        db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+                sqlite3_close_v2(db);
+                db = nullptr;
+            }
+            // Passive: copies what no reader still needs, never waits for a lock.
+            if (db != nullptr) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    }
+
+    std::string file_;
+    std::mutex m_;
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 struct Settings::Impl {
@@ -127,7 +196,23 @@ struct Settings::Impl {
     sqlite3_stmt* insertStmt = nullptr;
     sqlite3_stmt* deleteStmt = nullptr;
 
+    std::unique_ptr<Checkpointer> checkpointer;
+
+    // A file in WAL mode checkpoints on the checkpointer's thread, not inside a set.
+    void startCheckpoints(sqlite3* h, const std::string& file) {
+        Statement mode(h, "PRAGMA journal_mode");
+        if (!mode.ok() || sqlite3_step(mode.get()) != SQLITE_ROW) return;
+        const unsigned char* text = sqlite3_column_text(mode.get(), 0);
+        if (text == nullptr || std::strcmp(reinterpret_cast<const char*>(text), "wal") != 0) return;
+        checkpointer.reset(new Checkpointer(file));
+        sqlite3_wal_hook(h, &Checkpointer::onCommit, checkpointer.get());
+    }
+
     void closeDb() {
+        // The checkpointer's connection closes first: the last one to close checkpoints
+        // the whole log and removes it.
+        if (db != nullptr && checkpointer) sqlite3_wal_hook(db, nullptr, nullptr);
+        checkpointer.reset();
         for (sqlite3_stmt** slot : {&selectStmt, &insertStmt, &deleteStmt}) {
             sqlite3_finalize(*slot);
             *slot = nullptr;
@@ -358,6 +443,7 @@ bool Settings::open(const std::string& dataDir) {
     impl_->db = h;
     impl_->path = file;
     impl_->fileOpen = true;
+    impl_->startCheckpoints(h, file);
     return true;
 }
 
