@@ -34,6 +34,7 @@
 // shape gets no further contacts. A listener returning false makes the pair pass through
 // each other until they separate; true (the usual answer) lets them collide.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/EventDispatcher.h"
@@ -265,6 +266,7 @@ private:
     RefVector<PhysicsBody> dirty_;
     RefVector<PhysicsShape> deadShapes_;
     RefVector<PhysicsBody> stepBodies_;  // the bodies of the sub-step being synced
+    std::unique_ptr<ParentPlacement> placement_;
     Vec2 gravity_{0.0f, -98.0f};
     float speed_ = 1.0f;
     int substeps_ = 4;

@@ -26,7 +26,38 @@ void worldPlacement(const Node* node, Vec2& centre, float& angle) {
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene) {
+struct PhysicsWorld::ParentPlacement {
+    const Node* parent = nullptr;  // null: nothing remembered
+    AffineTransform toWorld;
+    AffineTransform fromWorld;
+    double turn = 0.0;
+    // Each ancestor's own transform, parent first, for the node's world transform.
+    std::vector<AffineTransform> chain;
+
+    const ParentPlacement& of(const Node* p) {
+        if (p != parent) {
+            parent = p;
+            toWorld = p->getNodeToWorldTransform();
+            fromWorld = toWorld.inverted();
+            turn = std::atan2(toWorld.b, toWorld.a);
+            chain.clear();
+            for (const Node* q = p; q != nullptr; q = q->getParent()) chain.push_back(q->getNodeToParentTransform());
+        }
+        return *this;
+    }
+
+    // As worldPlacement(node), with the ancestors' transforms taken from the chain:
+    // the same products in the same order.
+    void placeChild(const Node* node, Vec2& centre, float& angle) const {
+        AffineTransform w = node->getNodeToParentTransform();
+        for (const AffineTransform& t : chain) w = t * w;
+        const Size& size = node->getContentSize();
+        centre = w.apply(Vec2(size.width * 0.5f, size.height * 0.5f));
+        angle = turnOf(w);
+    }
+};
+
+PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene), placement_(new ParentPlacement) {
     cpSpace* space = cpSpaceNew();
     cp_ = space;
     cpSpaceSetUserData(space, this);
@@ -189,22 +220,6 @@ void PhysicsWorld::push(PhysicsBody* body, bool force) {
     if (!body->dynamic_ && cpBodyGetSpace(b) == space && !isLocked()) cpSpaceReindexShapesForBody(space, b);
 }
 
-struct PhysicsWorld::ParentPlacement {
-    const Node* parent = nullptr;  // null: nothing remembered
-    AffineTransform toWorld;
-    AffineTransform fromWorld;
-    double turn = 0.0;
-
-    const ParentPlacement& of(const Node* p) {
-        if (p != parent) {
-            parent = p;
-            toWorld = p->getNodeToWorldTransform();
-            fromWorld = toWorld.inverted();
-            turn = std::atan2(toWorld.b, toWorld.a);
-        }
-        return *this;
-    }
-};
 
 void PhysicsWorld::pull(PhysicsBody* body, ParentPlacement& placement) {
     Node* node = body->node_;
@@ -213,8 +228,15 @@ void PhysicsWorld::pull(PhysicsBody* body, ParentPlacement& placement) {
     if (cpBodyGetType(b) != CP_BODY_TYPE_DYNAMIC) return;
     Vec2 target = fromCp(cpBodyGetPosition(b));
     Node* parent = node->getParent();
-    // Moving a node with children moves whatever parent may be remembered below it.
-    if (!node->getChildren().empty()) placement.parent = nullptr;
+    // Moving the remembered parent or one of its ancestors moves the parent.
+    if (placement.parent != nullptr && !node->getChildren().empty()) {
+        for (const Node* q = placement.parent; q != nullptr; q = q->getParent()) {
+            if (q == node) {
+                placement.parent = nullptr;
+                break;
+            }
+        }
+    }
     if (parent != nullptr) {
         const ParentPlacement& parentWorld = placement.of(parent);
         if (body->rotation_) {
@@ -230,7 +252,11 @@ void PhysicsWorld::pull(PhysicsBody* body, ParentPlacement& placement) {
     Vec2 centreInParent = node->getNodeToParentTransform().apply(Vec2(size.width * 0.5f, size.height * 0.5f));
     node->setPosition(node->getPosition() + (target - centreInParent));
     // What the node looks like now, so that only later moves by others get pushed.
-    worldPlacement(node, body->seenCentre_, body->seenAngle_);
+    if (parent != nullptr) {
+        placement.placeChild(node, body->seenCentre_, body->seenAngle_);
+    } else {
+        worldPlacement(node, body->seenCentre_, body->seenAngle_);
+    }
     body->seen_ = true;
 }
 
@@ -253,7 +279,8 @@ void PhysicsWorld::step(double dt) {
         bodies.clear();
         for (PhysicsBody* body : bodies_) bodies.pushBack(body);
         // Only the pulls move nodes until the next sub-step's contacts.
-        ParentPlacement placement;
+        ParentPlacement& placement = *placement_;
+        placement.parent = nullptr;
         for (PhysicsBody* body : bodies) {
             if (body->world_ == this) pull(body, placement);
         }
