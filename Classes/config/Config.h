@@ -2,6 +2,9 @@
 // the game rules, the utilities, the profile cipher and the platform bridge.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -177,6 +180,20 @@ public:
     static int getTodayTime();
     static std::string int2str(int n);
     static void split(const std::string& text, const std::string& separator, std::vector<std::string>& out);
+    // Scores, coins, stars and counts come from tables, level files and the stored profile,
+    // which can hold any int: their sums stop at the ends of the int range instead of
+    // overflowing. Each argument is taken as an int (a difference passes -int64_t{b}).
+    static int addSaturated(int64_t a, int64_t b) {
+        const int64_t sum = std::clamp<int64_t>(a, INT_MIN, INT_MAX) + std::clamp<int64_t>(b, INT_MIN, INT_MAX);
+        return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+    }
+    // A computed value taken to int the same way, truncated toward zero; NaN gives 0.
+    static int toIntSaturated(double v) {
+        if (std::isnan(v)) return 0;
+        if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+        if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+        return static_cast<int>(v);
+    }
 
     // ---- profile cipher -----------------------------------------------
     // Byte forms: the result is malloc'ed, followed by one uncounted zero

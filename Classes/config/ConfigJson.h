@@ -45,7 +45,8 @@ public:
     // Keeps a value inside the range the game works in: one outside it is logged with the
     // key, the value read and the value used.
     int clamp(const char* key, int value, int lo, int hi) const;
-    float clamp(const char* key, float value, float lo, float hi) const;
+    // In double: a file's number can lie far outside the float range.
+    double clamp(const char* key, double value, double lo, double hi) const;
 
     // Reward list: an array of objects whose members are item id -> count.
     // Members in text order; bad elements and members are skipped.

@@ -95,7 +95,7 @@ bool configjson::readLevel(int id, const rapidjson::Value& root, const std::stri
     // Every number is kept inside the range the level plays in (logged when it is not).
     double ratio = 0.0;
     if (r.getNumber(root, "down_speed_ratio", ratio)) {
-        level.downSpeedRatio = r.clamp("down_speed_ratio", static_cast<float>(ratio), 0.0f, 100.0f);
+        level.downSpeedRatio = static_cast<float>(r.clamp("down_speed_ratio", ratio, 0.0, 100.0));
     }
     if (r.getInt(root, "init_lines", level.initLines)) {
         level.initLines = r.clamp("init_lines", level.initLines, 0, kMostRows);

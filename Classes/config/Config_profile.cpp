@@ -157,7 +157,7 @@ void applyDocument(User* user, const rapidjson::Value& doc) {
     }
 
     // The base table may not be loaded yet (first run): its values read 0 then.
-    user->setVitMax(Config::getBase("vit_max") + Config::getPassive(2));
+    user->setVitMax(Config::addSaturated(Config::getBase("vit_max"), Config::getPassive(2)));
     applyInt(doc, "vit_stamp", [&](int v) { user->setVitStamp(v); });
     if (const rapidjson::Value* v = member(doc, "vit", Kind::Int)) {
         user->setVit(v->GetInt());

@@ -15,7 +15,7 @@ int starsOf(const stChaptersInfo& chapter) {
     User* user = Config::getUser();
     int sum = 0;
     for (int stage : chapter.stages) {
-        sum += user->getStageStar(stage);
+        sum = Config::addSaturated(sum, user->getStageStar(stage));
     }
     return sum;
 }
@@ -141,7 +141,7 @@ std::string Config::taskKey(int type) { return "Task_" + std::to_string(type); }
 void Config::addTaskCount(int type, int n) {
     engine::Settings& settings = engine::Settings::instance();
     const std::string key = taskKey(type);
-    settings.setInt(key, settings.getInt(key, 0) + n);
+    settings.setInt(key, addSaturated(settings.getInt(key, 0), n));
 }
 
 stRoleInfo Config::getRole(int role, int level) {

@@ -158,9 +158,9 @@ int Reader::clamp(const char* key, int value, int lo, int hi) const {
     return used;
 }
 
-float Reader::clamp(const char* key, float value, float lo, float hi) const {
+double Reader::clamp(const char* key, double value, double lo, double hi) const {
     if (value >= lo && value <= hi) return value;
-    const float used = value < lo || value != value ? lo : hi;
+    const double used = value < lo || value != value ? lo : hi;
     error("\"" + std::string(key) + "\" " + std::to_string(value) + " is outside " + std::to_string(lo) + ".." +
           std::to_string(hi) + "; using " + std::to_string(used));
     return used;
@@ -844,7 +844,7 @@ void Config::initLoading() {
         engine::logError(kTag, "initLoading: no profile");
         return;
     }
-    user->setVitMax(getBase("vit_max") + 10);
+    user->setVitMax(addSaturated(getBase("vit_max"), 10));
     user->setCurChapters(getChaptersID(getCurStageID()));
 }
 

@@ -30,13 +30,6 @@ constexpr int kActionEnd = 330;
 // Bird artwork of the collection bubbles: looping segment.
 constexpr int kBirdLoopEnd = 210;
 
-int truncToInt(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483520.0f) return INT_MAX;
-    if (v <= -2147483520.0f) return INT_MIN;
-    return static_cast<int>(v);
-}
-
 // "back"/name under a layout root, or null.
 engine::Node* backChild(engine::Node* root, const char* name) {
     if (root == nullptr) return nullptr;
@@ -163,7 +156,7 @@ int ItemBubble::getClearScore() const {
     const float radicand = 2.0f * static_cast<float>(clearLv) + 2.25f;
     const float m = radicand > 0.0f ? std::ceil(std::sqrt(radicand) - 0.5f) : 0.0f;
     const float base = static_cast<float>(Config::getBase("bubble_score_base"));
-    return truncToInt(m * base * static_cast<float>(clearLvPer));
+    return Config::toIntSaturated(m * base * static_cast<float>(clearLvPer));
 }
 
 void ItemBubble::addIgnoreHit(ItemBubble* bubble) {
@@ -180,7 +173,7 @@ void ItemBubble::playBossIdle() {
 
 void ItemBubble::showBornTime() {
     if (auto* label = dynamic_cast<engine::Label*>(backChild(uiNode.get(), "time_num"))) {
-        label->setString(std::to_string(truncToInt(bornTime)));
+        label->setString(std::to_string(Config::toIntSaturated(bornTime)));
     }
 }
 

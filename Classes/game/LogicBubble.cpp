@@ -15,15 +15,6 @@ namespace {
 
 const char* const kTag = "LogicBubble";
 
-// Truncation toward zero that stays defined for NaN and huge values (a radius of 0
-// divides by zero; the grid must still answer with a cell).
-int truncToInt(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483520.0f) return INT_MAX;
-    if (v <= -2147483520.0f) return INT_MIN;
-    return static_cast<int>(v);
-}
-
 bool isOdd(int row) { return (row & 1) != 0; }
 
 }  // namespace
@@ -53,7 +44,7 @@ engine::Vec2 LogicBubble::getPosByRowCol(int row, int col) const {
 engine::Vec2 LogicBubble::getPosByRowCol(const stRowCol& cell) const { return getPosByRowCol(cell.row, cell.col); }
 
 stRowCol LogicBubble::getRowColByPos(const engine::Vec2& p) const {
-    int row = rowHeight > 0.0f ? truncToInt(-p.y / rowHeight) : 0;
+    int row = rowHeight > 0.0f ? Config::toIntSaturated(-p.y / rowHeight) : 0;
     const int count = rowCount();
     if (row < 0) {
         row = 0;
@@ -62,7 +53,7 @@ stRowCol LogicBubble::getRowColByPos(const engine::Vec2& p) const {
         row = count > 0 ? count - 1 : 0;
     }
     const float shift = isOdd(row) ? radius : 0.0f;
-    int col = radius > 0.0f ? truncToInt((p.x - shift) / (2.0f * radius)) : 0;
+    int col = radius > 0.0f ? Config::toIntSaturated((p.x - shift) / (2.0f * radius)) : 0;
     if (col > columns - 1) col = columns - 1;
     if (col < 0) col = 0;
     return {row, col};

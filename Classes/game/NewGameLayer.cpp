@@ -3,9 +3,12 @@
 #include "game/NewGameLayer.h"
 #include "game/PlayEffects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "config/Config.h"
 #include "engine/Action.h"
@@ -32,6 +35,51 @@ using engine::Vec2;
 namespace {
 
 constexpr const char* kTag = "NewGameLayer";
+constexpr const char* kLevelLayout = "res/form_main.csb";
+// The nodes findPlayNodes takes from the level layout; the board's effect layer is a
+// direct child of the board.
+constexpr const char* kBoardPath = "bubbles";
+constexpr const char* kBoardEffects = "bubbles_ef";
+constexpr const char* kShotPath = "shoot_bubbles";
+constexpr const char* kEffectBackPath = "ef_back";
+constexpr const char* kLauncherPath = "bottom/forg";
+
+// The node at a name path below root: each segment is a child's name, looked up among the
+// direct children first, then depth-first.
+std::string join(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return text;
+}
+
+Node* findUnder(Node* root, const std::string& path) {
+    Node* node = root;
+    std::size_t start = 0;
+    while (node != nullptr && start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        // Looked up every frame: the segment goes into storage kept between calls.
+        thread_local std::string name;
+        name.assign(path, start, slash == std::string::npos ? std::string::npos : slash - start);
+        Node* next = node->getChildByName(name);
+        if (next == nullptr) next = node->findChildByName(name);
+        node = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return node;
+}
+
+// The first node of the level layout that findPlayNodes needs and root lacks; null when
+// it holds them all.
+const char* missingPlayNode(Node* root) {
+    Node* board = findUnder(root, kBoardPath);
+    if (board == nullptr) return kBoardPath;
+    if (board->getChildByName(kBoardEffects) == nullptr) return "bubbles/bubbles_ef";
+    for (const char* path : {kShotPath, kEffectBackPath, kLauncherPath}) {
+        if (findUnder(root, path) == nullptr) return path;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -44,11 +92,12 @@ engine::Scene* NewGameLayer::createScene(int chapter, int level, eGameType type)
         world->setSpeed(1.0f);
     }
     NewGameLayer* layer = NewGameLayer::create(chapter, level, type);
-    if (layer != nullptr) {
-        scene->addChild(layer);
-    } else {
+    if (layer == nullptr) {
+        // An empty scene in place of the map would leave the player nowhere.
         engine::logError(kTag, "level %d of chapter %d could not start", level, chapter);
+        return nullptr;
     }
+    scene->addChild(layer);
     return scene;
 }
 
@@ -68,22 +117,26 @@ NewGameLayer::~NewGameLayer() {
     }
 }
 
-Node* NewGameLayer::findUi(const std::string& path) const {
-    Node* node = uiRoot;
-    std::size_t start = 0;
-    while (node != nullptr && start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        // Looked up every frame: the segment goes into storage kept between calls.
-        thread_local std::string name;
-        name.assign(path, start, slash == std::string::npos ? std::string::npos : slash - start);
-        Node* next = node->getChildByName(name);
-        if (next == nullptr) next = node->findChildByName(name);
-        node = next;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
+bool NewGameLayer::canStart(int chapter, int level, eGameType type) {
+    if (!gridIsPlayable(level)) return false;
+    if (type == kGameStory && Config::_levelInfoConfig.empty()) {
+        engine::logError(kTag, "cannot start level %d of chapter %d: the level table is empty", level, chapter);
+        return false;
     }
-    return node;
+    Node* root = engine::LayoutLoader::createNode(kLevelLayout);
+    if (root == nullptr) {
+        engine::logError(kTag, "cannot start level %d of chapter %d: %s did not load", level, chapter, kLevelLayout);
+        return false;
+    }
+    if (const char* missing = missingPlayNode(root)) {
+        engine::logError(kTag, "cannot start level %d of chapter %d: %s has no \"%s\"", level, chapter, kLevelLayout,
+                         missing);
+        return false;
+    }
+    return true;
 }
+
+Node* NewGameLayer::findUi(const std::string& path) const { return findUnder(uiRoot, path); }
 
 Vec2 NewGameLayer::playTopInBoard() const {
     return boardNode->convertToNodeSpace(Vec2(0.0f, shootNode->getContentSize().height));
@@ -108,6 +161,7 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
     createBoardModel();
     if (!createLauncher(level)) return false;
     readLevelRecords(chapter, level);
+    reportProgressProblems();
 
     initPhysics();
     initView();
@@ -122,7 +176,7 @@ bool NewGameLayer::init(int chapter, int level, eGameType type) {
 
 // ---- creation steps, in the order init runs them ---------------------------------------
 
-bool NewGameLayer::gridIsPlayable(int level) const {
+bool NewGameLayer::gridIsPlayable(int level) {
     // The grid divides by its radius and indexes by its column count: without them no
     // level can be played, so refuse before anything is counted or reported.
     const int radius = Config::getBase("bubble_radius");
@@ -176,9 +230,14 @@ void NewGameLayer::applyStartItems(int level) {
 }
 
 bool NewGameLayer::loadLayout(int level) {
-    uiRoot = engine::LayoutLoader::createNode("res/form_main.csb");
+    uiRoot = engine::LayoutLoader::createNode(kLevelLayout);
     if (uiRoot == nullptr) {
-        engine::logError(kTag, "cannot start level %d: res/form_main.csb did not load", level);
+        engine::logError(kTag, "cannot start level %d: %s did not load", level, kLevelLayout);
+        return false;
+    }
+    if (const char* missing = missingPlayNode(uiRoot)) {
+        engine::logError(kTag, "cannot start level %d: %s has no \"%s\"", level, kLevelLayout, missing);
+        uiRoot = nullptr;
         return false;
     }
     addChild(uiRoot);
@@ -203,15 +262,16 @@ void NewGameLayer::bindButtons() {
 }
 
 void NewGameLayer::findPlayNodes() {
-    boardNode = findUi("bubbles");
+    // loadLayout refused a layout without these nodes.
+    boardNode = findUi(kBoardPath);
     ENGINE_ASSERT(boardNode != nullptr, "the level layout holds the board \"bubbles\"");
-    efNode = boardNode->getChildByName("bubbles_ef");
+    efNode = boardNode->getChildByName(kBoardEffects);
     ENGINE_ASSERT(efNode != nullptr, "the level layout's board holds \"bubbles_ef\"");
-    shootNode = findUi("shoot_bubbles");
+    shootNode = findUi(kShotPath);
     ENGINE_ASSERT(shootNode != nullptr, "the level layout holds \"shoot_bubbles\"");
-    efBackNode = findUi("ef_back");
+    efBackNode = findUi(kEffectBackPath);
     ENGINE_ASSERT(efBackNode != nullptr, "the level layout holds \"ef_back\"");
-    ENGINE_ASSERT(findUi("bottom/forg") != nullptr, "the level layout holds the launcher's place \"bottom/forg\"");
+    ENGINE_ASSERT(findUi(kLauncherPath) != nullptr, "the level layout holds the launcher's place \"bottom/forg\"");
     efNode->setTag(kNodeBoardEffects);
 }
 
@@ -245,7 +305,7 @@ bool NewGameLayer::createLauncher(int level) {
         engine::logError(kTag, "cannot start level %d: the launcher did not load", level);
         return false;
     }
-    findUi("bottom/forg")->addChild(frog, -5);
+    findUi(kLauncherPath)->addChild(frog, -5);
     frog->setLogic(logic);
     frog->setBox(Vec2(getContentSize().width, getContentSize().height));
     return true;
@@ -262,6 +322,51 @@ void NewGameLayer::readLevelRecords(int chapter, int level) {
         levelInfo = stLevelInfo();
     }
     chapterInfo = Config::getChapters(chapter);
+}
+
+std::string NewGameLayer::progressProblems(const stLevelInfo& level, eGameType type) {
+    std::vector<std::string> problems;
+    const int gravity = Config::getBase("world_gracity_y");
+    if (gravity >= 0) {
+        problems.push_back("world_gracity_y " + std::to_string(gravity) + " lets no falling bubble reach a jar");
+    }
+
+    // What is on the board and in the queue; the launcher refills with the board's colours
+    // (any of the five in the timed match).
+    std::set<std::string> board;
+    for (const auto& row : level.balls) board.insert(row.second.begin(), row.second.end());
+    const std::set<std::string> queue(level.waitBalls.begin(), level.waitBalls.end());
+    std::set<std::string> shot = queue;
+    for (int colour = 1; colour <= 5; ++colour) {
+        const std::string id = std::to_string(colour);
+        if (type == kGameTime || board.count(id) != 0) shot.insert(id);
+    }
+    for (const std::string& id : shot) {
+        const int speed = Config::getBubble(id).speed;
+        if (speed <= 0) problems.push_back("bubble " + id + " is shot at speed " + std::to_string(speed));
+    }
+    if (type == kGameTime) return join(problems);
+
+    const auto present = [&board, &queue](const std::string& id) { return board.count(id) + queue.count(id) != 0; };
+    for (const stCollectInfo& goal : level.collection) {
+        if (!present(goal.bubble.idStr)) {
+            problems.push_back("the collection goal's bubble " + goal.bubble.idStr + " is on neither the board nor the queue");
+        }
+    }
+    if (level.winType == 1) {
+        const auto isKey = [](const std::string& id) { return Config::getBubble(id).func == kFuncKey; };
+        const bool key = std::any_of(board.begin(), board.end(), isKey) || std::any_of(queue.begin(), queue.end(), isKey);
+        if (!key) problems.push_back("the key goal has no key bubble");
+    }
+    if (level.starScore.empty()) problems.push_back("no star threshold: no star, so no win");
+    return join(problems);
+}
+
+void NewGameLayer::reportProgressProblems() const {
+    const std::string problems = progressProblems(levelInfo, gameType);
+    if (problems.empty()) return;
+    const std::string level = gameType == kGameTime ? "the timed match" : "level " + std::to_string(levelInfo.id);
+    engine::logError(kTag, "%s cannot come to an end: %s", level.c_str(), problems.c_str());
 }
 
 void NewGameLayer::startIntro() {

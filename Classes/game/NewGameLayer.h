@@ -25,9 +25,20 @@ struct stRowCol;
 class NewGameLayer : public engine::Layer {
 public:
     // ---- scene and creation ---------------------------------------------------------
+    // The level scene (autoreleased), or null (logged) when the layer cannot be created.
     static engine::Scene* createScene(int chapter, int level, eGameType type);
     // The layer (autoreleased), or null when its creation fails.
     static NewGameLayer* create(int chapter, int level, eGameType type);
+    // What the stage entries ask before they charge anything: the base table gives the grid
+    // a radius and columns, a story level has a level record to play, and the level layout
+    // loads with every node the level cannot run without. False (with the reason logged)
+    // when the level cannot start; creates no level.
+    static bool canStart(int chapter, int level, eGameType type);
+    // Why the data of a level cannot bring it to an end, "" when nothing is known to stop
+    // it: a kind the launcher shoots has no speed, falling bubbles have no gravity to reach
+    // the jars, a collection goal's kind is on neither the board nor the launcher's queue,
+    // a key level has no key, a story level has no star threshold to win with.
+    static std::string progressProblems(const stLevelInfo& level, eGameType type);
     ~NewGameLayer() override;
 
     // Per-frame step of the level.
@@ -245,13 +256,13 @@ private:
 
     // ---- creation steps, in the order init runs them (NewGameLayer.cpp) ---------------
     // False (logged) when the base table gives no bubble radius or column count.
-    bool gridIsPlayable(int level) const;
+    static bool gridIsPlayable(int level);
     void resetLevelFlags();
     void readSkillLevels();
     void observeNotifications();
     // Reports the chosen start items; the aiming-guide item turns the guide's mirror on.
     void applyStartItems(int level);
-    // False (logged) when the level layout does not load.
+    // False (logged) when the level layout does not load or lacks a node findPlayNodes takes.
     bool loadLayout(int level);
     // The place for every button of the level layout.
     void bindButtons();
@@ -263,6 +274,8 @@ private:
     // False (logged) when the launcher's layout does not load.
     bool createLauncher(int level);
     void readLevelRecords(int chapter, int level);
+    // One logged line when the level's data cannot bring it to an end.
+    void reportProgressProblems() const;
     // The frame step, the first state, and the intro a second later.
     void startIntro();
     // The tutorial's overlay and touch target while the tutorial runs (in

@@ -252,7 +252,7 @@ void NewGameLayer::showCollectionGoal() {
     for (const stCollectInfo& goal : levelInfo.collection) {
         collectedCounts[goal.bubble.idStr] = 0;
         collectTargets[goal.bubble.idStr] = goal.count;
-        sum += goal.count;
+        sum = Config::addSaturated(sum, goal.count);
     }
     playfx::setShown(findUi("top/collect_back/collect_item"), true);
     Node* collectNum = findUi("top/collect_back/collect_num");
@@ -268,7 +268,7 @@ void NewGameLayer::applyLimitItems() {
     timeLeft = levelInfo.time;
     for (const stItemInfo& item : Config::_checkItem) {
         if (item.idStr == "upball") {
-            shotsLeft += item.value;
+            shotsLeft = Config::addSaturated(shotsLeft, item.value);
         } else if (item.idStr == "uptime") {
             timeLeft += static_cast<float>(item.value);
         } else if (item.idStr == "flower") {

@@ -115,7 +115,7 @@ void NewGameLayer::runBubbleClear(ItemBubble* bubble, int score) {
     int s = score == -1 ? bubble->getClearScore() : score;
     const float bonus = static_cast<float>(enhanceValue(1, skill2Level));
     const float raised = static_cast<float>(s) * (bonus / 100.0f) + static_cast<float>(s);
-    s = static_cast<int>(raised);
+    s = Config::toIntSaturated(raised);
 
     const Vec2 boardPos = Config::convertPosTo(bubble, boardNode);
     const float delay =
@@ -333,7 +333,7 @@ bool NewGameLayer::onContact(engine::PhysicsContact& contact) {
 
 void NewGameLayer::catchInJar(ItemBubble* bubble, int jar) {
     const std::string index = std::to_string(jar);
-    const int score = Config::getBase("box_score_" + index) + enhanceValue(3, skill4Level);
+    const int score = Config::addSaturated(Config::getBase("box_score_" + index), enhanceValue(3, skill4Level));
     addScore(score);
     popJarScore(score, bubble->getPosition());
     playfx::playSound("audio/Kivra2_drop.mp3");

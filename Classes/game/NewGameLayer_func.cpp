@@ -95,7 +95,7 @@ void NewGameLayer::funcBurst(const FuncCall& call) {
 void NewGameLayer::funcCoin(const FuncCall& call) {
     runBubbleClear(call.bubble, -1);
     requestDropCheck();
-    addCoin(Config::getBase("bubble_coin") + Config::getPassive(4));
+    addCoin(Config::addSaturated(Config::getBase("bubble_coin"), Config::getPassive(4)));
     const float r = logic->radius;
     if (Node* node = playfx::playOnce("res/ef_coin.csb", "bubble_coin", this, 1.0f)) node->setPosition(call.at - Vec2(r, r));
 }

@@ -507,7 +507,7 @@ void NewGameLayer::onRevive(engine::Ref* object) {
         user->setWin(1);
         levelDone = false;
         timeLeft += static_cast<float>(Config::getBase("revive_time"));
-        shotsLeft += Config::getBase("revive_step");
+        shotsLeft = Config::addSaturated(shotsLeft, Config::getBase("revive_step"));
         changeState(kStateRevive);
 
         // Measured from the lowest bubble as it is now; with none there is nothing to scroll.

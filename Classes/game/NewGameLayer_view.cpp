@@ -259,8 +259,8 @@ void NewGameLayer::showCollectedCount() {
     int wanted = 0;
     for (const stCollectInfo& goal : levelInfo.collection) {
         auto it = collectedCounts.find(goal.bubble.idStr);
-        if (it != collectedCounts.end()) collected += it->second;
-        wanted += goal.count;
+        if (it != collectedCounts.end()) collected = Config::addSaturated(collected, it->second);
+        wanted = Config::addSaturated(wanted, goal.count);
     }
     playfx::setText(findUi("top/collect_back/collect_num"), std::to_string(collected) + "/" + std::to_string(wanted));
 }
@@ -307,7 +307,7 @@ void NewGameLayer::runStarEffect(int stars, bool queued) {
 }
 
 void NewGameLayer::addScore(int points) {
-    user->setCurScore(user->getCurScore() + points);
+    user->setCurScore(Config::addSaturated(user->getCurScore(), points));
     updateView();
     if (Node* label = findUi("top/score_num")) {
         if (label->getActionByTag(kScoreBumpTag) == nullptr) {
@@ -322,7 +322,7 @@ void NewGameLayer::addScore(int points) {
 }
 
 void NewGameLayer::addCoin(int coins) {
-    user->setCoin(user->getCoin() + coins);
-    levelCoins += coins;
+    user->setCoin(Config::addSaturated(user->getCoin(), coins));
+    levelCoins = Config::addSaturated(levelCoins, coins);
     updateView();
 }

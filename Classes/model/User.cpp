@@ -78,10 +78,16 @@ void User::setDialogueState(int id, int v) { dialogueState[id] = v; }
 
 int User::getTaskTypeNum(int type) const { return lookup(taskTypeNum, type); }
 void User::setTaskTypeNum(int type, int v) { taskTypeNum[type] = v; }
-void User::addTaskTypeNum(int type, int n) { taskTypeNum[type] += n; }
+void User::addTaskTypeNum(int type, int n) {
+    int& count = taskTypeNum[type];
+    count = Config::addSaturated(count, n);
+}
 
 void User::setWeekMatchScore(int day, int v) { weekMatchScore[day] = v; }
-void User::addWeekMatchScore(int day, int n) { weekMatchScore[day] += n; }
+void User::addWeekMatchScore(int day, int n) {
+    int& score = weekMatchScore[day];
+    score = Config::addSaturated(score, n);
+}
 int User::getWeekMatchScore(int day) const { return lookup(weekMatchScore, day); }
 
 void User::clearWeekMatch() {
@@ -90,7 +96,7 @@ void User::clearWeekMatch() {
 
 int User::getWeekAllScore() const {
     int sum = 0;
-    for (const auto& entry : weekMatchScore) sum += entry.second;
+    for (const auto& entry : weekMatchScore) sum = Config::addSaturated(sum, entry.second);
     return sum;
 }
 
@@ -99,7 +105,10 @@ int User::getItemNum(const std::string& id) const {
     return it == itemNum.end() ? 0 : it->second;
 }
 
-void User::addItemNum(const std::string& id, int n) { itemNum[id] += n; }
+void User::addItemNum(const std::string& id, int n) {
+    int& count = itemNum[id];
+    count = Config::addSaturated(count, n);
+}
 
 int User::getSignState(int day) const { return lookup(signState, day); }
 void User::setSignState(int day, int v) { signState[day] = v; }
@@ -111,7 +120,7 @@ int User::getRoleLv(int role) const { return lookup(roleLv, role); }
 
 void User::setRoleLv(int role, int level) {
     roleLv[role] = level;
-    if (role == 2) setVitMax(Config::getBase("vit_max") + Config::getPassive(2));
+    if (role == 2) setVitMax(Config::addSaturated(Config::getBase("vit_max"), Config::getPassive(2)));
 }
 
 int User::getTimeState(int id) const { return lookup(timeState, id); }
@@ -134,7 +143,7 @@ int User::setVit(int v) {
 }
 
 int User::addVit(int n) {
-    vit += n;
+    vit = Config::addSaturated(vit, n);
     return vit;
 }
 

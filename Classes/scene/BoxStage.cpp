@@ -142,6 +142,12 @@ void BoxStage::onStartClick(engine::Ref*) {
     leaveCharacters();
     mapui::playClick();
 
+    // A level that cannot start is refused before anything is taken.
+    if (!NewGameLayer::canStart(chapter, stageId, kGameStory)) {
+        engine::logError(kTag, "stage %d cannot start: nothing taken", stageId);
+        return;
+    }
+
     User* user = Config::getUser();
     int consumeF = 0;
     const int cost = selectionCost(consumeF);
@@ -157,6 +163,9 @@ void BoxStage::onStartClick(engine::Ref*) {
     for (int i = 0; i < consumeF; ++i) user->addItemNum("f", -1);
     user->setVit(user->getVit() - kStartVit);
     user->setCoin(user->getCoin() - cost);
+    charge_.vit = kStartVit;
+    charge_.coins = cost;
+    charge_.usedF = consumeF;
     Config::saveUserData(true);
     engine::NotificationCenter::instance().post("UpdateTopInfo");
     countDailyStart();
@@ -205,7 +214,7 @@ void BoxStage::fadeOutToStoryLevel() {
 void BoxStage::startStoryLevel() {
     engine::Scene* scene = NewGameLayer::createScene(chapter, stageId, kGameStory);
     if (scene == nullptr) {
-        engine::logError(kTag, "stage %d: no level scene", stageId);
+        startitems::refundAndReturnToMap(charge_, "stage " + std::to_string(stageId));
         return;
     }
     BoxChange::openScene(scene);

@@ -8,6 +8,7 @@
 #include "config/Records.h"
 #include "engine/Fwd.h"
 #include "scene/DialogLayer.h"
+#include "scene/StartItemSlots.h"
 
 class BoxNewbie;
 
@@ -68,4 +69,6 @@ private:
     // The tutorial overlay, while the tutorial runs.
     BoxNewbie* newbie = nullptr;
     int refused_ = 0;
+    // What the accepted start took, given back when the level does not open.
+    startitems::StartCharge charge_;
 };

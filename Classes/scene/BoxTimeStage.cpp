@@ -349,6 +349,12 @@ void BoxTimeStage::onStartClick(engine::Ref*) {
     leaveCharacters();
     mapui::playClick();
 
+    // A match that cannot start is refused before anything is taken.
+    if (!NewGameLayer::canStart(Config::getChaptersID(1), kHostLevel, kGameTime)) {
+        engine::logError(kTag, "the timed match cannot start: nothing taken");
+        return;
+    }
+
     User* user = Config::getUser();
     int consumeF = 0;
     const int cost = selectionCost(consumeF);
@@ -366,6 +372,9 @@ void BoxTimeStage::onStartClick(engine::Ref*) {
     for (int i = 0; i < consumeF; ++i) user->addItemNum("f", -1);
     user->setCoin(coins - cost);
     mapui::settings().setInt("WeekMatchTicket", tickets - 1);
+    charge_.coins = cost;
+    charge_.usedF = consumeF;
+    charge_.tickets = 1;
     grants::saveAndNotify();
     mapui::playSound("audio/Kivra2_tilixiaohao.mp3");
 
@@ -396,7 +405,7 @@ void BoxTimeStage::startTimedMatch() {
     engine::Scene* scene = NewGameLayer::createScene(Config::getChaptersID(1), kHostLevel, kGameTime);
     user->setCurChapters(chapter);
     if (scene == nullptr) {
-        engine::logError(kTag, "no timed-match scene");
+        startitems::refundAndReturnToMap(charge_, "the timed match");
         return;
     }
     BoxChange::openScene(scene);

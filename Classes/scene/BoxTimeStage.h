@@ -13,6 +13,7 @@
 
 #include "config/Records.h"
 #include "scene/DialogLayer.h"
+#include "scene/StartItemSlots.h"
 
 class BoxTimeStage : public DialogLayer {
 public:
@@ -122,4 +123,6 @@ private:
     // Seconds left until local midnight.
     int countdown_ = 0;
     int refused_ = 0;
+    // What the accepted start took, given back when the match does not open.
+    startitems::StartCharge charge_;
 };

@@ -48,7 +48,7 @@ int coinDivisor() {
 
 int totalStars() {
     int total = 0;
-    for (int c = 1; c <= kChapters; ++c) total += Config::getChaptersStar(c);
+    for (int c = 1; c <= kChapters; ++c) total = Config::addSaturated(total, Config::getChaptersStar(c));
     return total;
 }
 
@@ -116,7 +116,7 @@ void BoxWin::creditCoins(int score) {
         coinsEarned = score / divisor;
     }
     User* user = Config::getUser();
-    user->setCoin(user->getCoin() + coinsEarned);
+    user->setCoin(Config::addSaturated(user->getCoin(), coinsEarned));
     shownCoins = static_cast<float>(coinsEarned);
     mapui::setText(mapui::child(getBack(), "coin_num"), mapui::format("+%d", coinsEarned));
 }

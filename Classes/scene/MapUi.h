@@ -135,7 +135,7 @@ inline engine::Settings& settings() { return engine::Settings::instance(); }
 inline std::string taskKey(int type) { return Config::taskKey(type); }
 
 inline void addSettingInt(const std::string& key, int delta) {
-    settings().setInt(key, settings().getInt(key, 0) + delta);
+    settings().setInt(key, Config::addSaturated(settings().getInt(key, 0), delta));
 }
 
 }  // namespace mapui

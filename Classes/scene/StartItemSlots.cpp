@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "config/Config.h"
+#include "engine/Log.h"
 #include "engine/Widget.h"
 #include "model/User.h"
+#include "scene/FormStage.h"
 #include "scene/MapUi.h"
+#include "store/Grants.h"
 
 namespace startitems {
 
@@ -70,10 +73,26 @@ int selectionCost(const std::function<int(const std::string&)>& price, int& cons
         if (item.idStr == "f" && ownedF >= 1) {
             ++consumeF;
         } else {
-            cost += price(item.idStr);
+            // A negative price in the goods table would pay the player for starting.
+            const int itemPrice = price(item.idStr);
+            if (itemPrice < 0) engine::logError("startitems", "%s has price %d: taken as 0", item.idStr.c_str(), itemPrice);
+            cost = Config::addSaturated(cost, std::max(itemPrice, 0));
         }
     }
     return cost;
+}
+
+void refundAndReturnToMap(const StartCharge& charge, const std::string& what) {
+    engine::logError("startitems",
+                     "%s did not open: %d stamina, %d coins, %d \"f\" and %d ticket(s) given back", what.c_str(),
+                     charge.vit, charge.coins, charge.usedF, charge.tickets);
+    User* user = Config::getUser();
+    user->addVit(charge.vit);
+    user->setCoin(Config::addSaturated(user->getCoin(), charge.coins));
+    if (charge.usedF != 0) user->addItemNum("f", charge.usedF);
+    if (charge.tickets != 0) mapui::addSettingInt("WeekMatchTicket", charge.tickets);
+    grants::saveAndNotify();
+    FormStage::openMap(user->getCurChapters());
 }
 
 }  // namespace startitems

@@ -32,8 +32,9 @@ bool BoxMakeUp::init(int, int coins) {
     if (!loadLayout(kLayout)) return false;
     playOpening(kOpenEnd);
     engine::Node* back = getBack();
-    mapui::setText(mapui::child(back, "cur_coin"), std::to_string(rank * kCoinsPerRank));
-    mapui::setText(mapui::child(back, "cur_dm"), std::to_string(coins / 10 + rank * kDiamondsPerRank));
+    mapui::setText(mapui::child(back, "cur_coin"), std::to_string(Config::addSaturated(int64_t{rank} * kCoinsPerRank, 0)));
+    mapui::setText(mapui::child(back, "cur_dm"),
+                   std::to_string(Config::addSaturated(coins / 10, int64_t{rank} * kDiamondsPerRank)));
     mapui::setText(mapui::child(back, "ori_coin"), std::to_string(coins));
     mapui::setText(mapui::child(back, "ori_score"), std::to_string(rank));
     bindButton("btn_ok", [this](engine::Ref* sender) { sure(sender); });
@@ -41,11 +42,14 @@ bool BoxMakeUp::init(int, int coins) {
 }
 
 void BoxMakeUp::grant(int rank, int coins) {
-    // The balance is replaced: the difference goes through the one grant rule.
-    const int balance = rank * kCoinsPerRank + kBaseCoins;
+    // The balance is replaced: the difference goes through the one grant rule. The stored
+    // rank and coins can hold any int.
+    const int balance = Config::addSaturated(int64_t{rank} * kCoinsPerRank, kBaseCoins);
     const int current = Config::getUser()->getCoin();
-    grants::grantAndSave({grants::rewardOf("coin", balance - current),
-                          grants::rewardOf("dm", coins / 10 + rank * kDiamondsPerRank + kBaseDiamonds)});
+    const int diamonds =
+        Config::addSaturated(Config::addSaturated(coins / 10, int64_t{rank} * kDiamondsPerRank), kBaseDiamonds);
+    grants::grantAndSave({grants::rewardOf("coin", Config::addSaturated(balance, -int64_t{current})),
+                          grants::rewardOf("dm", diamonds)});
 }
 
 void BoxMakeUp::sure(engine::Ref*) {

@@ -35,7 +35,7 @@ void grant(const stRewardInfo& reward) {
     }
     User* user = Config::getUser();
     if (reward.item.idStr == "coin") {
-        user->setCoin(user->getCoin() + reward.count);
+        user->setCoin(Config::addSaturated(user->getCoin(), reward.count));
     } else if (reward.item.idStr == "vit") {
         user->addVit(reward.count);
     } else {

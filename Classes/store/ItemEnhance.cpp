@@ -115,7 +115,7 @@ void ItemEnhance::onEnchangeClick(engine::Ref*, int position) {
     }
     const int stored = c + 1 + storedOffset(position);
     Config::showSDKInfo(kReportSkillUp, mapui::format("%d--%d", position + 1, stored));
-    user->setCoin(user->getCoin() - next->enchange);
+    user->setCoin(Config::addSaturated(user->getCoin(), -int64_t{next->enchange}));
     mapui::settings().setInt(settingKey(position), stored);
     updateInfo(position);
     grants::saveAndNotify();

@@ -1,6 +1,6 @@
-// Utilities: geometry in 32-bit floats, the splitter, the millisecond clock,
-// the day number from the platform, node-space conversion and the sprite
-// frame fallback.
+// Utilities: geometry in 32-bit floats, the splitter, saturating sums, the
+// millisecond clock, the day number from the platform, node-space conversion and
+// the sprite frame fallback.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -88,6 +88,42 @@ TEST(ConfigInt2str, IsDecimalText) {
     EXPECT_EQ(Config::int2str(-5), "-5");
     EXPECT_EQ(Config::int2str(INT_MAX), "2147483647");
     EXPECT_EQ(Config::int2str(INT_MIN), "-2147483648");
+}
+
+TEST(ConfigSaturated, SumsAndConversionsStopAtTheEndsOfTheIntRange) {
+    struct Sum {
+        int64_t a, b;
+        int sum;
+    };
+    const Sum sums[] = {
+        {2, 3, 5},
+        {INT_MAX, 1, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX},
+        {INT_MAX - 10, 10, INT_MAX},
+        {INT_MIN, -1, INT_MIN},
+        {INT_MIN, INT_MIN, INT_MIN},
+        {INT_MAX, INT_MIN, -1},
+        {0, -int64_t{INT_MIN}, INT_MAX},  // a difference of INT_MIN
+        {5, -int64_t{7}, -2},
+    };
+    for (const Sum& c : sums) {
+        SCOPED_TRACE(std::to_string(c.a) + " + " + std::to_string(c.b));
+        EXPECT_EQ(Config::addSaturated(c.a, c.b), c.sum);
+        EXPECT_EQ(Config::addSaturated(c.b, c.a), c.sum);
+    }
+
+    struct Conversion {
+        double v;
+        int to;
+    };
+    const Conversion conversions[] = {
+        {2.9, 2}, {-2.9, -2}, {1e20, INT_MAX}, {-1e20, INT_MIN}, {2147483647.5, INT_MAX},
+        {static_cast<double>(2147483520.0f), 2147483520}, {std::nan(""), 0}, {HUGE_VAL, INT_MAX}, {-HUGE_VAL, INT_MIN},
+    };
+    for (const Conversion& c : conversions) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(Config::toIntSaturated(c.v), c.to);
+    }
 }
 
 class ClockTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // effects; what no longer hangs from the top falls through the physics world into the
 // jars, which score it once; nodes that left the screen are removed.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +151,39 @@ TEST_F(BurstTest, ScoresWithTheSkillBonusInFloatingPoint) {
     frames(2);
     EXPECT_EQ(score(), score0 + 27);
     EXPECT_EQ(popups("ef_score1.csb"), std::vector<std::string>{"27"});
+}
+
+// The enhance table and the stored profile can hold any int: the burst score with its
+// skill bonus, the jar score with its bonus, the level's score and its coins stop at the
+// top of the range instead of wrapping to a negative score.
+TEST_F(BurstTest, ExtremeBonusesAndTotalsSaturate) {
+    for (auto position : {1, 3}) {
+        auto record = Config::_enhanceInfo[position].find(position == 1 ? layer->skill2Level : layer->skill4Level);
+        ASSERT_NE(record, Config::_enhanceInfo[position].end());
+        record->second.activeValue = INT_MAX;
+    }
+    layer->user->setCurScore(0);
+    layer->runBubbleClear(place(group, 1, 3), 1000000);
+    frames(2);
+    EXPECT_EQ(score(), INT_MAX);
+    layer->addScore(INT_MAX);
+    EXPECT_EQ(score(), INT_MAX);
+
+    layer->user->setCurScore(0);
+    engine::RefPtr<ItemBubble> b(place(hanging, 1, 4));
+    layer->logic->removeBubble(b.get());
+    layer->addDropBubblePhysics(b.get(), Vec2(0.0f, -10.0f));
+    Node* jar = layer->findUi("bottom/jar3");
+    ASSERT_NE(jar, nullptr);
+    engine::PhysicsContact contact(b->getPhysicsBody()->getShapes().front(), jar->getPhysicsBody()->getShapes().front());
+    EXPECT_TRUE(layer->onContact(contact));
+    EXPECT_EQ(score(), INT_MAX);
+
+    layer->user->setCoin(INT_MAX - 1);
+    layer->addCoin(5);
+    layer->addCoin(INT_MAX);
+    EXPECT_EQ(layer->user->getCoin(), INT_MAX);
+    EXPECT_EQ(layer->levelCoins, INT_MAX);
 }
 
 TEST_F(BurstTest, CutLooseBubblesFallIntoTheJarsAndScore) {

@@ -3,10 +3,13 @@
 // bubble factory, and the display values.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ContentOverride.h"
 #include "LevelTestEnv.h"
 #include "engine/Label.h"
 #include "engine/Physics.h"
@@ -224,21 +227,122 @@ TEST_F(LevelStartTest, LevelRecordFallbacks) {
     frames(200);
 }
 
-TEST_F(LevelStartTest, ALevelWithoutARadiusOrColumnsRefusesToStart) {
-    for (const char* key : {"bubble_radius", "coloumn_max"}) {
-        SCOPED_TRACE(key);
-        const int saved = Config::_baseConfig[key];
-        Config::_baseConfig[key] = 0;
+// What the stage entries ask before they charge: every way a level can fail to start is
+// refused by canStart, and the level itself then refuses without aborting or counting a
+// start, so that no empty scene replaces the map.
+TEST_F(LevelStartTest, ALevelThatCannotStartIsRefusedBeforeItIsCreated) {
+    struct Case {
+        const char* what;
+        const char* baseKey;      // set to 0
+        const char* missingNode;  // renamed in the level layout
+        bool emptyLevelTable;
+        bool layoutGone;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no radius", "bubble_radius", nullptr, false, false, "bubble_radius 0"},
+        {"no columns", "coloumn_max", nullptr, false, false, "coloumn_max 0"},
+        {"no board", nullptr, "bubbles", false, false, "has no \"bubbles\""},
+        {"no board effects", nullptr, "bubbles_ef", false, false, "has no \"bubbles/bubbles_ef\""},
+        {"no shot layer", nullptr, "shoot_bubbles", false, false, "has no \"shoot_bubbles\""},
+        {"no effect back layer", nullptr, "ef_back", false, false, "has no \"ef_back\""},
+        {"no launcher place", nullptr, "forg", false, false, "has no \"bottom/forg\""},
+        {"no level layout", nullptr, nullptr, false, true, "res/form_main.csb did not load"},
+        {"no level to play", nullptr, nullptr, true, false, "the level table is empty"},
+    };
+    ASSERT_TRUE(NewGameLayer::canStart(1, 1, kGameStory));
+    ASSERT_TRUE(NewGameLayer::canStart(Config::getChaptersID(1), 4, kGameTime));
+    const std::map<int, stLevelInfo> levels = Config::_levelInfoConfig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        const std::map<std::string, int> base = Config::_baseConfig;
+        if (c.baseKey != nullptr) Config::_baseConfig[c.baseKey] = 0;
+        if (c.emptyLevelTable) Config::_levelInfoConfig.clear();
+        ContentOverride content;
+        if (c.missingNode != nullptr) content.withoutNode("res/form_main.json", c.missingNode);
+        if (c.layoutGone) content.write("res/form_main.json", "{ broken");
         const int starts = settingInt("Task_1");
-        EXPECT_EQ(NewGameLayer::create(1, 1, kGameStory), nullptr);
-        engine::Scene* s = NewGameLayer::createScene(1, 1, kGameStory);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->getChildrenCount(), 0u);
-        EXPECT_EQ(settingInt("Task_1"), starts);
-        EXPECT_EQ(engine::NotificationCenter::instance().observerCount("TouchTips"), 0);
-        Config::_baseConfig[key] = saved;
+
+        EXPECT_FALSE(NewGameLayer::canStart(1, 1, kGameStory));
+        EXPECT_TRUE(log.contains(c.logged));
+        if (!c.emptyLevelTable) {
+            // The timed match needs no level record, everything else alike.
+            EXPECT_FALSE(NewGameLayer::canStart(Config::getChaptersID(1), 4, kGameTime));
+            EXPECT_EQ(NewGameLayer::create(1, 1, kGameStory), nullptr);
+            EXPECT_EQ(NewGameLayer::createScene(1, 1, kGameStory), nullptr);
+            EXPECT_EQ(engine::NotificationCenter::instance().observerCount("TouchTips"), 0);
+            if (c.baseKey != nullptr) {
+                EXPECT_EQ(settingInt("Task_1"), starts);
+            }
+        } else {
+            EXPECT_TRUE(NewGameLayer::canStart(Config::getChaptersID(1), 4, kGameTime));
+        }
+        Config::_baseConfig = base;
+        Config::_levelInfoConfig = levels;
     }
-    EXPECT_TRUE(log.contains("cannot start level 1"));
+}
+
+// Data that can never bring a level to its end is named in one line of the log when the
+// level starts; the sample levels have none.
+TEST_F(LevelStartTest, DataThatCannotBringALevelToAnEndIsReportedAtTheStart) {
+    for (const auto& entry : Config::_levelInfoConfig) {
+        EXPECT_EQ(NewGameLayer::progressProblems(entry.second, kGameStory), "") << "level " << entry.first;
+    }
+    EXPECT_EQ(NewGameLayer::progressProblems(Config::getLevel(4), kGameTime), "");
+
+    stLevelInfo plain;
+    plain.id = 9001;
+    plain.starScore = {100, 200, 300};
+    plain.balls[0] = {"1", "2", "0", "2"};
+    plain.waitBalls = {"1", "2"};
+    ASSERT_EQ(NewGameLayer::progressProblems(plain, kGameStory), "");
+    struct Case {
+        const char* what;
+        std::function<void(stLevelInfo&)> edit;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no gravity", [](stLevelInfo&) { Config::_baseConfig["world_gracity_y"] = 0; },
+         "world_gracity_y 0 lets no falling bubble reach a jar"},
+        {"upward gravity", [](stLevelInfo&) { Config::_baseConfig["world_gracity_y"] = 50; }, "world_gracity_y 50"},
+        {"a board colour without speed", [](stLevelInfo&) { Config::_bubbleConfig["2"].speed = 0; },
+         "bubble 2 is shot at speed 0"},
+        {"a queued kind the table lacks", [](stLevelInfo& l) { l.waitBalls = {"1", "x"}; }, "bubble x is shot at speed 0"},
+        {"a collection kind nowhere to be had",
+         [](stLevelInfo& l) {
+             stCollectInfo goal;
+             goal.bubble = Config::getBubble("7");
+             goal.count = 3;
+             l.collection.push_back(goal);
+         },
+         "the collection goal's bubble 7 is on neither the board nor the queue"},
+        {"a key level without a key", [](stLevelInfo& l) { l.winType = 1; }, "the key goal has no key bubble"},
+        {"no star thresholds", [](stLevelInfo& l) { l.starScore.clear(); }, "no star threshold: no star, so no win"},
+    };
+    const std::map<std::string, int> base = Config::_baseConfig;
+    const std::map<std::string, stBubbleInfo> bubbles = Config::_bubbleConfig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stLevelInfo level = plain;
+        c.edit(level);
+        EXPECT_NE(NewGameLayer::progressProblems(level, kGameStory).find(c.reason), std::string::npos)
+            << NewGameLayer::progressProblems(level, kGameStory);
+        Config::_baseConfig = base;
+        Config::_bubbleConfig = bubbles;
+    }
+
+    // At the start: one line naming the level and every reason.
+    plain.starScore.clear();
+    plain.waitBalls = {"1", "x"};
+    Config::_levelInfoConfig[plain.id] = plain;
+    ASSERT_NE(start(1, plain.id), nullptr);
+    int lines = 0;
+    for (const engine::LogLine& line : log.getLines()) {
+        if (line.message.find("cannot come to an end") != std::string::npos) ++lines;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_TRUE(log.contains("level 9001 cannot come to an end: bubble x is shot at speed 0; no star threshold"));
 }
 
 // ---- board set-up -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // level through the mask.
 #include <string>
 
+#include "ContentOverride.h"
 #include "MapTestEnv.h"
 #include "engine/Sprite.h"
 #include "game/NewGameLayer.h"
@@ -192,6 +193,79 @@ TEST_F(BoxStageTest, AcceptedStartOpensTheStoryLevelThroughTheMask) {
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->levelInfo.id, 3);
     EXPECT_EQ(level->gameType, kGameStory);
+    EXPECT_EQ(user()->getVit(), vit - BoxStage::kStartVit);
+}
+
+// A level that cannot start costs nothing: the entry refuses it before taking anything,
+// and a level that fails to open after the charge gives everything back and leads to a
+// map that still plays.
+TEST_F(BoxStageTest, ALevelThatCannotStartCostsNothing) {
+    allowError("cannot start");
+    allowError("did not load");
+    allowError("did not open");
+    allowError("could not start");
+    allowError("item_frog");
+    quietMap();
+    setItems("f", 1);
+    // Above the cap, where no stamina regenerates between the checks.
+    const int vit = user()->getVitMax() + 20;
+    user()->setVit(vit);
+    user()->setCoin(1000);
+    Config::saveUserData(true);
+    const int upPrice = BoxStage::getItemPrice("upball");
+    {
+        ContentOverride content;
+        content.withoutNode("res/form_main.json", "shoot_bubbles");
+        BoxStage* box = openBox(3);
+        box->onItemClick(nullptr, 0);
+        box->onItemClick(nullptr, 1);
+        PostLog top("UpdateTopInfo");
+        box->onStartClick(nullptr);
+        seconds(3.0);
+        EXPECT_FALSE(box->isStarted());
+        EXPECT_EQ(box->refusedStarts(), 0);  // no shop either
+        EXPECT_EQ(box->getParent(), map);
+        EXPECT_EQ(top.objects.size(), 0u);
+        EXPECT_EQ(relaunch()->getVit(), vit);
+        EXPECT_EQ(user()->getCoin(), 1000);
+        EXPECT_EQ(user()->getItemNum("f"), 1);
+        EXPECT_EQ(settings().getInt("PoltGameCount", 0), 0);
+        EXPECT_TRUE(log.contains("has no \"shoot_bubbles\""));
+    }
+    {
+        // The launcher is not among what the entry checks: the level fails after the charge.
+        ContentOverride content;
+        content.write("res/item_frog.json", "{ broken");
+        BoxStage* box = openBox(3);
+        box->onItemClick(nullptr, 0);
+        box->onItemClick(nullptr, 1);
+        engine::Scene* mapScene = runner().getRunningScene();
+        box->onStartClick(nullptr);
+        ASSERT_TRUE(box->isStarted());
+        EXPECT_EQ(user()->getCoin(), 1000 - upPrice);
+        PostLog top("UpdateTopInfo");
+        seconds(2.5);
+        EXPECT_NE(runner().getRunningScene(), mapScene);
+        EXPECT_EQ(find<NewGameLayer>(), nullptr);
+        EXPECT_NE(find<FormStage>(), nullptr);
+        EXPECT_EQ(top.objects.size(), 1u);
+        EXPECT_TRUE(log.contains("stage 3 did not open"));
+        User* saved = relaunch();
+        EXPECT_EQ(saved->getVit(), vit);
+        EXPECT_EQ(saved->getCoin(), 1000);
+        EXPECT_EQ(saved->getItemNum("f"), 1);
+    }
+    // The map it returned to opens and starts a stage as ever.
+    map = find<FormStage>();
+    ASSERT_NE(map, nullptr);
+    BoxStage* again = BoxStage::create(1, 3);
+    ASSERT_NE(again, nullptr);
+    map->addChild(again);
+    again->onStartClick(nullptr);
+    seconds(2.5);
+    NewGameLayer* level = find<NewGameLayer>();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->levelInfo.id, 3);
     EXPECT_EQ(user()->getVit(), vit - BoxStage::kStartVit);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ContentOverride.h"
 #include "MapTestEnv.h"
 #include "engine/Clock.h"
 #include "engine/Sprite.h"
@@ -394,6 +395,65 @@ TEST_F(BoxTimeStageTest, AnAcceptedStartOpensTheMatchThroughTheMask) {
     EXPECT_EQ(user()->getTimeID(), Config::_timeConfig.begin()->first);
     // The opening mask covers the level.
     EXPECT_NE(dynamic_cast<BoxChange*>(runner().getRunningScene()->getChildren().back()), nullptr);
+}
+
+// A match that cannot start costs nothing: refused before the ticket and coins are taken,
+// and given back with a return to the map when it fails to open after the charge.
+TEST_F(BoxTimeStageTest, AMatchThatCannotStartCostsNothing) {
+    allowError("cannot start");
+    allowError("did not open");
+    allowError("could not start");
+    allowError("item_frog");
+    settings().setInt("WeekMatchTicket", 1);
+    user()->setCurChapters(1);
+    user()->setCoin(1000);
+    setItems("f", 0);
+    Config::saveUserData(true);
+    const int fPrice = Config::getGoods("201").payPrice;
+    {
+        ContentOverride content;
+        content.withoutNode("res/form_main.json", "ef_back");
+        BoxTimeStage* box = open();
+        box->onItemClick(nullptr, 1);  // an "f" to pay for
+        standIn_.clearCalls();
+        box->onStartClick(nullptr);
+        seconds(3.0);
+        EXPECT_FALSE(box->isStarted());
+        EXPECT_EQ(box->refusedStarts(), 0);
+        EXPECT_EQ(box->getParent(), map);
+        EXPECT_EQ(settings().getInt("WeekMatchTicket", 0), 1);
+        EXPECT_EQ(relaunch()->getCoin(), 1000);
+        EXPECT_TRUE(standIn_.callsTo("showSDKAd").empty());
+        map->removeChild(box);
+    }
+    {
+        ContentOverride content;
+        content.write("res/item_frog.json", "{ broken");
+        user()->setCurChapters(1);  // the relaunch above forgot the map's chapter
+        BoxTimeStage* box = open();
+        box->onItemClick(nullptr, 1);
+        engine::Scene* mapScene = runner().getRunningScene();
+        box->onStartClick(nullptr);
+        ASSERT_TRUE(box->isStarted());
+        EXPECT_EQ(settings().getInt("WeekMatchTicket", 0), 0);
+        EXPECT_EQ(user()->getCoin(), 1000 - fPrice);
+        seconds(2.5);
+        EXPECT_NE(runner().getRunningScene(), mapScene);
+        EXPECT_EQ(find<NewGameLayer>(), nullptr);
+        map = find<FormStage>();
+        EXPECT_NE(map, nullptr);
+        EXPECT_EQ(map->getChapter(), 1);
+        EXPECT_TRUE(log.contains("the timed match did not open"));
+        EXPECT_EQ(settings().getInt("WeekMatchTicket", 0), 1);
+        EXPECT_EQ(relaunch()->getCoin(), 1000);
+    }
+    // The ticket given back starts a match from the new map.
+    ASSERT_NE(map, nullptr);
+    BoxTimeStage* again = open();
+    ASSERT_FALSE(again->startOpensTicketDialog());
+    again->onStartClick(nullptr);
+    ASSERT_TRUE(framesUntil([] { return find<NewGameLayer>() != nullptr; }, 200));
+    EXPECT_EQ(settings().getInt("WeekMatchTicket", 0), 0);
 }
 
 TEST_F(BoxTimeStageTest, ExitSavesAndCloses) {
