@@ -1,7 +1,8 @@
 #pragma once
 // Stored settings: typed values by key in "settings.db" (SQLite) inside the data directory.
 // Every set is its own committed transaction, written ahead to a log (WAL), so a crash in
-// the middle of a write loses no earlier value and a set does not wait for the disk. A value read with another type than
+// the middle of a write loses no earlier value and a set does not wait for the disk (the log is
+// copied back into the file by a thread and connection of its own). A value read with another type than
 // the one it was stored with gives the caller's default (and a warning); float and double
 // read each other. A file that SQLite finds damaged (or that is not one of our databases)
 // is logged, renamed to "settings.db.broken-<epoch seconds>" and replaced by a fresh one.
