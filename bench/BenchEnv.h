@@ -17,6 +17,7 @@
 #include "engine/SceneRunner.h"
 #include "engine/Settings.h"
 #include "engine/SpriteFrame.h"
+#include "scene/LoadingScene.h"
 
 namespace bench {
 
@@ -37,14 +38,9 @@ public:
         engine::Random::seed(11);
         standIn_.install();
         Config::_saveKey = "bench-profile-ky";
-        static const char* const sheets[] = {
-            "gres/font/shangchengziti_0", "gres/img/ani_bird",  "gres/img/ani_cloud",    "gres/img/ani_common",
-            "gres/img/ani_map",           "gres/img/ani_kivra", "gres/img/bt_common",    "gres/img/bt_pause",
-            "gres/img/bt_polt",           "gres/img/bt_review", "gres/img/bt_start",     "gres/img/bt_start_tips",
-            "gres/img/dialog",            "gres/img/common",    "gres/img/effect",       "gres/img/evaluate",
-            "gres/img/friend",            "gres/img/menu",      "gres/img/package",      "gres/img/role",
-            "gres/img/shop",              "gres/img/sign_task", "gres/img/stage"};
-        for (const char* sheet : sheets) engine::SpriteFrameCache::instance().addSheet(std::string(sheet) + ".plist");
+        for (const std::string& sheet : LoadingScene::sheetList()) {
+            engine::SpriteFrameCache::instance().addSheet(sheet + ".plist");
+        }
         Config::initLoading();
         Config::_isNewbie = false;
         Config::_isPlaySound = true;
