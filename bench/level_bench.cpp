@@ -254,14 +254,22 @@ engine::PhysicsWorld* worldOf(NewGameLayer* layer) {
     return scene != nullptr ? scene->getPhysicsWorld() : nullptr;
 }
 
-void BM_FloorBareSpaceIdle(benchmark::State& state) {
-    engine::LogCapture quiet;
+// The full board's level and its world; null (the benchmark skipped) when it does not start.
+NewGameLayer* startBoardWorld(benchmark::State& state, engine::PhysicsWorld*& world) {
     NewGameLayer* layer = startBoard(false);
-    engine::PhysicsWorld* world = layer != nullptr ? worldOf(layer) : nullptr;
+    world = layer != nullptr ? worldOf(layer) : nullptr;
     if (world == nullptr) {
         state.SkipWithError("the board level did not start");
-        return;
+        return nullptr;
     }
+    return layer;
+}
+
+void BM_FloorBareSpaceIdle(benchmark::State& state) {
+    engine::LogCapture quiet;
+    engine::PhysicsWorld* world = nullptr;
+    NewGameLayer* layer = startBoardWorld(state, world);
+    if (layer == nullptr) return;
     engine::RefPtr<NewGameLayer> keep(layer);
     BareSpace bare(*world);
     for (auto _ : state) bare.frame(kFrame);
@@ -271,12 +279,9 @@ BENCHMARK(BM_FloorBareSpaceIdle)->Unit(benchmark::kMicrosecond);
 
 void BM_FloorBareSpace50Falling(benchmark::State& state) {
     engine::LogCapture quiet;
-    NewGameLayer* layer = startBoard(false);
-    engine::PhysicsWorld* world = layer != nullptr ? worldOf(layer) : nullptr;
-    if (world == nullptr) {
-        state.SkipWithError("the board level did not start");
-        return;
-    }
+    engine::PhysicsWorld* world = nullptr;
+    NewGameLayer* layer = startBoardWorld(state, world);
+    if (layer == nullptr) return;
     engine::RefPtr<NewGameLayer> keep(layer);
     // The level's bodies just after the cut, copied afresh for each fall window.
     cutLoose(layer);
