@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/deps.sh
 bubble_install_deps
-bubble_build
+bubble_build -DBUILD_TESTS=OFF -DBUILD_BENCH=OFF -- --target bubble-desktop
 exec build/bin/bubble-desktop --content content --autoplay "$@"

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/deps.sh
 bubble_install_deps
-bubble_build
+bubble_build -DBUILD_TESTS=ON -DBUILD_BENCH=ON
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 # SANITIZE=0 skips the sanitizer build, its tests and the fuzz run (CI runs them all).
 if [ "${SANITIZE:-1}" != "0" ]; then

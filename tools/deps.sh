@@ -23,11 +23,16 @@ bubble_install_deps() {
   fi
 }
 
+# bubble_build [CMAKE_OPTION...] [-- BUILD_OPTION...]: configures build/ and builds.
 bubble_build() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
-  cmake -S . -B build -DWERROR="$werror" "$@" >/dev/null
-  cmake --build build -j"$(nproc)"
+  local configure=() build=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do configure+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  build=("$@")
+  cmake -S . -B build -DWERROR="$werror" "${configure[@]}" >/dev/null
+  cmake --build build -j"$(nproc)" "${build[@]}"
 }
 
 # Everything again with clang under AddressSanitizer and UndefinedBehaviorSanitizer, with

@@ -6,7 +6,7 @@ format: engine/LAYOUT.md).
 Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py and the dialog frame of make_map_layouts.py.
 
-    python3 tools/make_box_layouts.py [repository-dir]
+    python3 tools/make_box_layouts.py [--content DIR]
 
 Each box is a full-screen "shade" (taps stay off the map behind it) and a centred
 full-screen "back" holding a panel and the buttons; its timeline scales "back" in and out
@@ -16,7 +16,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bmtext, check, doc, fmt, node, pulse, sprite, track  # noqa: E402
+from make_level_layouts import bmtext, content_folder, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import W, H, button, dialog_back, shade  # noqa: E402
 
 
@@ -122,17 +122,10 @@ def box_5star():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    content = content_folder(__doc__)
     layouts = {"box_facebook": box_facebook(), "box_video": box_video(), "box_veteran": box_veteran(),
                "box_present": box_present(), "box_5star": box_5star()}
-    check(layouts, os.path.join(content, "gres"))
-
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py and the button of make_map_layouts.py.
 
-    python3 tools/make_invite_layouts.py [repository-dir]
+    python3 tools/make_invite_layouts.py [--content DIR]
 
 Screen geometry (720 x 1280 design points, origin bottom-left):
   "itemBack"    full screen, centred (the opening scales it about the screen centre); it takes
@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import doc, node, sprite, track, write_layouts  # noqa: E402
+from make_level_layouts import content_folder, doc, node, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import button  # noqa: E402
 
 W, H = 720, 1280
@@ -89,9 +89,7 @@ def box_facebook_invite():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    write_layouts({"box_facebook_invite": box_facebook_invite()}, os.path.join(repo, "content"))
+    write_layouts({"box_facebook_invite": box_facebook_invite()}, content_folder(__doc__))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ Standard library only; reproducible. Reads the bubble table for the bubble
 layouts and the sheet list of make_sheets.py to check that every frame a
 layout names exists; every particle file a layout names must exist too.
 
-    python3 tools/make_level_layouts.py [repository-dir]
+    python3 tools/make_level_layouts.py [--content DIR]
 
 Screen geometry (720 x 1280 design points, origin bottom-left):
   board "bubbles"      top-left at (3, 1280), 714 wide (10 columns of 68, odd rows shifted by 34)
@@ -19,6 +19,7 @@ Screen geometry (720 x 1280 design points, origin bottom-left):
 Between the over line and y 1080 there is no button (the tutorial's "newbie_node" aside), so a
 release there always reaches the level's own touch handler.
 """
+import argparse
 import json
 import os
 import sys
@@ -526,9 +527,18 @@ def check(layouts, gres):
         raise SystemExit("\n".join(faults))
 
 
+def content_folder(description):
+    """The one argument every content generator takes: --content DIR (default: content/)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=description.split("\n")[0])
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
+    return ap.parse_args().content
+
+
 def write_layouts(layouts, content):
-    """Checks the layouts against the content, then writes each as content/res/<name>.json."""
+    """Checks the layouts against what content/gres holds, then writes content/res/<name>.json."""
     check(layouts, os.path.join(content, "gres"))
+    os.makedirs(os.path.join(content, "res"), exist_ok=True)
     for name, d in sorted(layouts.items()):
         with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
             f.write(fmt(d) + "\n")
@@ -536,9 +546,7 @@ def write_layouts(layouts, content):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    content = content_folder(__doc__)
     with open(os.path.join(content, "gres", "dat", "bubble_config.dat"), encoding="utf-8") as f:
         kinds = json.load(f)
     if any(k["id_str"] == "h" for k in kinds):

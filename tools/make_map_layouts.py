@@ -5,7 +5,7 @@ result dialogs and the dialogs' host characters (content/res/*.json, format: eng
 Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py; reads the chapter table for the number of stage buttons per map.
 
-    python3 tools/make_map_layouts.py [repository-dir]
+    python3 tools/make_map_layouts.py [--content DIR]
 
 Screen geometry (720 x 1280 design points, origin bottom-left):
   top bar        y 1180..1280          bottom bar    y 0..140
@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bmtext, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
+from make_level_layouts import bmtext, content_folder, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
 
 W, H = 720, 1280
 FIRST_STAGE = (360, 300)
@@ -248,9 +248,7 @@ def host(name, body, frame):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    content = content_folder(__doc__)
     with open(os.path.join(content, "gres", "dat", "chapter_config.dat"), encoding="utf-8") as f:
         chapters = json.load(f)
 

@@ -4,8 +4,9 @@
 Standard library only: the PNG is assembled by hand (zlib + struct), so the
 output is byte-for-byte reproducible. Run from anywhere:
 
-    python3 tools/make_pictures.py [repository-dir]
+    python3 tools/make_pictures.py [--content DIR] [--tests DIR]
 """
+import argparse
 import os
 import struct
 import sys
@@ -64,25 +65,33 @@ def face(skin, hair):
     return pixel
 
 
-# path below the repository -> (width, height, pixel function)
-PICTURES = {
+# path below the content folder -> (width, height, pixel function)
+CONTENT_PICTURES = {
     # Fallback picture of every missing sprite frame.
-    "content/gres/error.png": (32, 32, checker(8, MAGENTA, BLACK)),
-    # Engine test fixtures.
-    "tests/engine/gfx/fixtures/gres/pic.png": (6, 4, quadrants(6, 4, (RED, GREEN, BLUE, WHITE))),
-    "tests/engine/gfx/fixtures/sheets/sheet.png": (16, 16, checker(4, WHITE, BLACK)),
+    "gres/error.png": (32, 32, checker(8, MAGENTA, BLACK)),
     # Friends' pictures, reached as file:// addresses by the desktop host's stand-in friends.
-    **{"content/gres/pic/avatar_%d.png" % (i + 1): (96, 96, face(skin, hair)) for i, (skin, hair) in enumerate((
+    **{"gres/pic/avatar_%d.png" % (i + 1): (96, 96, face(skin, hair)) for i, (skin, hair) in enumerate((
         ((250, 210, 170, 255), (90, 50, 20, 255)), ((200, 150, 110, 255), (20, 20, 20, 255)),
         ((255, 225, 200, 255), (230, 180, 60, 255)), ((150, 100, 70, 255), (60, 30, 10, 255))))},
+}
+
+# path below the tests folder -> (width, height, pixel function)
+FIXTURE_PICTURES = {
+    "engine/gfx/fixtures/gres/pic.png": (6, 4, quadrants(6, 4, (RED, GREEN, BLUE, WHITE))),
+    "engine/gfx/fixtures/sheets/sheet.png": (16, 16, checker(4, WHITE, BLACK)),
 }
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    for rel, (w, h, pixel) in sorted(PICTURES.items()):
-        path = os.path.join(repo, rel)
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
+    ap.add_argument("--tests", help="also write the engine test fixtures into this tests folder")
+    args = ap.parse_args()
+    targets = [(os.path.join(args.content, rel), p) for rel, p in CONTENT_PICTURES.items()]
+    if args.tests:
+        targets += [(os.path.join(args.tests, rel), p) for rel, p in FIXTURE_PICTURES.items()]
+    for path, (w, h, pixel) in sorted(targets):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(png_bytes(w, h, pixel))

@@ -4,7 +4,7 @@
 Standard library only and byte-for-byte reproducible. Every picture is flat
 colour (circles, boxes, bands), so the PNGs stay small.
 
-    python3 tools/make_sheets.py [repository-dir]
+    python3 tools/make_sheets.py [--content DIR]
 
 Output below content/gres/:
   img/<sheet>.png + .plist     the 23 sheets the loading scene registers
@@ -16,6 +16,7 @@ Output below content/gres/:
 The layouts (tools/make_level_layouts.py) name frames of these sheets; it
 imports FRAMES from here to check that every frame it uses exists.
 """
+import argparse
 import json
 import os
 import struct
@@ -506,8 +507,10 @@ def check():
 def main():
     check()
     here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    gres = os.path.join(repo, "content", "gres")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--content", default=os.path.join(here, "..", "content"), help="content folder to write")
+    content = ap.parse_args().content
+    gres = os.path.join(content, "gres")
     total = 0
 
     for path in SHEET_ORDER:
@@ -524,7 +527,7 @@ def main():
         total += len(png)
     write(os.path.join(gres, "font", "shangchengziti.fnt"), fnt_text())
 
-    for i, name in enumerate(background_names(os.path.join(repo, "content"))):
+    for i, name in enumerate(background_names(content)):
         png = background(i).png()
         write(os.path.join(gres, "pic", name), png)
         total += len(png)

@@ -5,7 +5,7 @@ list and the in-level item purchase (content/res/*.json, format: engine/LAYOUT.m
 Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py and the dialog pieces of make_map_layouts.py.
 
-    python3 tools/make_shop_layouts.py [repository-dir]
+    python3 tools/make_shop_layouts.py [--content DIR]
 
 Geometry (720 x 1280 design points, origin bottom-left):
   shop           the scroll view "sv" 460 x 760 at (130, 250); cells are 460 x 95, so the
@@ -17,7 +17,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bmtext, check, doc, fmt, node, sprite, track  # noqa: E402
+from make_level_layouts import bmtext, content_folder, doc, node, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import button, dialog_back, opening, shade  # noqa: E402
 
 W, H = 720, 1280
@@ -152,18 +152,12 @@ def box_buy_item2():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    content = content_folder(__doc__)
     layouts = {
         "box_shop": box_shop(), "item_shop_normal": item_shop_normal(), "item_shop_pack": item_shop_pack(),
         "box_first_charge": box_first_charge(), "box_reward": box_reward(), "box_buy_item2": box_buy_item2(),
     }
-    check(layouts, os.path.join(content, "gres"))
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

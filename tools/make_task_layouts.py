@@ -6,7 +6,7 @@ Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py and the dialog pieces of make_map_layouts.py; reads the skill table for
 the number of stars of a skill row (one per level after the first).
 
-    python3 tools/make_task_layouts.py [repository-dir]
+    python3 tools/make_task_layouts.py [--content DIR]
 
 Screen geometry (720 x 1280 design points, origin bottom-left):
   dialogs        a full-screen "shade" panel under each; "back" (sign-in: "itemBack") is full-screen
@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bar, bmtext, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
+from make_level_layouts import bar, bmtext, content_folder, doc, node, pulse, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import button, dialog_back, opening, shade  # noqa: E402
 
 W, H = 720, 1280
@@ -135,9 +135,7 @@ def item_enhance(stars):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    content = content_folder(__doc__)
     with open(os.path.join(content, "gres", "dat", "role_enhance.dat"), encoding="utf-8") as f:
         levels = max(len(skill["arry"]) for skill in json.load(f))
 

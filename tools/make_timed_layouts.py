@@ -5,7 +5,7 @@
 Standard library only; reproducible. Uses the builders of make_level_layouts.py and the
 dialog parts of make_map_layouts.py, and their frame check.
 
-    python3 tools/make_timed_layouts.py [repository-dir]
+    python3 tools/make_timed_layouts.py [--content DIR]
 
 Screen geometry of the entry dialog (720 x 1280 design points, origin bottom-left; "back" is
 full-screen and centred, so its node space is the screen's):
@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import bar, bmtext, doc, node, sprite, track, write_layouts  # noqa: E402
+from make_level_layouts import bar, bmtext, content_folder, doc, node, sprite, track, write_layouts  # noqa: E402
 from make_map_layouts import SLOT_X, SLOT_Y, W, H, button, dialog_back, opening, shade  # noqa: E402
 
 
@@ -101,10 +101,9 @@ def box_week_ticket():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
-    write_layouts({"box_time_stage": box_time_stage(), "box_week_ticket": box_week_ticket()}, content)
+    content = content_folder(__doc__)
+    layouts = {"box_time_stage": box_time_stage(), "box_week_ticket": box_week_ticket()}
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 Standard library only; reproducible. Uses the builders and the frame check of
 make_level_layouts.py.
 
-    python3 tools/make_tutorial_layouts.py [repository-dir]
+    python3 tools/make_tutorial_layouts.py [--content DIR]
 
 The root covers the screen at (0, 0), so the hole centres, the hand and the message
 positions that the code passes (world points) are the root's own coordinates. The code
@@ -15,7 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_level_layouts import check, doc, fmt, node, sprite, track  # noqa: E402
+from make_level_layouts import content_folder, doc, node, sprite, track, write_layouts  # noqa: E402
 
 W, H = 720, 1280
 
@@ -37,15 +37,9 @@ def box_newbie():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..")
-    content = os.path.join(repo, "content")
+    content = content_folder(__doc__)
     layouts = {"box_newbie": box_newbie()}
-    check(layouts, os.path.join(content, "gres"))
-    for name, d in sorted(layouts.items()):
-        with open(os.path.join(content, "res", name + ".json"), "w", encoding="utf-8", newline="\n") as f:
-            f.write(fmt(d) + "\n")
-    print("wrote %d layouts" % len(layouts))
+    write_layouts(layouts, content)
 
 
 if __name__ == "__main__":

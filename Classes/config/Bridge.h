@@ -10,6 +10,7 @@
 class PayInfo : public engine::Ref {
 public:
     static PayInfo* create();
+    bool init() { return true; }
 
     std::string text;
     int status = 0;
@@ -20,6 +21,7 @@ public:
 class SDKInfo : public engine::Ref {
 public:
     static SDKInfo* create();
+    bool init() { return true; }
 
     int type = 0;
     std::string data;

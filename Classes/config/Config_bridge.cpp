@@ -15,17 +15,9 @@ constexpr const char* kBridgeClass = BUBBLE_JAVA_BRIDGE_CLASS;
 
 }  // namespace
 
-PayInfo* PayInfo::create() {
-    auto* info = new PayInfo();
-    info->autorelease();
-    return info;
-}
+PayInfo* PayInfo::create() { return engine::createAutoreleased<PayInfo>(); }
 
-SDKInfo* SDKInfo::create() {
-    auto* info = new SDKInfo();
-    info->autorelease();
-    return info;
-}
+SDKInfo* SDKInfo::create() { return engine::createAutoreleased<SDKInfo>(); }
 
 void Config::showSDKPay(int price, int payIndex) {
     engine::JavaCall::callStaticVoid(kBridgeClass, "showSDKPay", "(II)V", {price, payIndex});

@@ -104,6 +104,27 @@ void forEachElement(const std::string& file, Fn fn) {
     }
 }
 
+// The tiers of one record: its "id" and each object of its "arry" list (other entries are
+// logged and skipped). False, with nothing read, when the id or the list is missing.
+template <class Fn>
+bool forEachTier(const configjson::Reader& r, const rapidjson::Value& e, int& id, Fn fn) {
+    if (!r.getInt(e, "id", id)) {
+        return false;
+    }
+    const rapidjson::Value* tiers = r.getArray(e, "arry");
+    if (tiers == nullptr) {
+        return false;
+    }
+    for (const rapidjson::Value& t : tiers->GetArray()) {
+        if (!t.IsObject()) {
+            r.error("\"arry\" holds an entry that is not an object; skipped");
+            continue;
+        }
+        fn(t);
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- typed member access ---------------------------------------------------
@@ -467,23 +488,12 @@ void Config::loadItemTable() {
 void Config::loadAchieveTable() {
     forEachElement("achieve.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
         int id = 0;
-        if (!r.getInt(e, "id", id)) {
-            return;
-        }
-        const rapidjson::Value* levels = r.getArray(e, "arry");
-        if (levels == nullptr) {
-            return;
-        }
         std::map<int, stAchieveInfo> inner;
-        for (const rapidjson::Value& a : levels->GetArray()) {
-            if (!a.IsObject()) {
-                r.error("\"arry\" holds an entry that is not an object; skipped");
-                continue;
-            }
+        const bool read = forEachTier(r, e, id, [&r, &inner](const rapidjson::Value& a) {
             stAchieveInfo info;
             r.getInt(a, "need_type", info.needType);
             if (!r.getInt(a, "level", info.level)) {
-                continue;
+                return;
             }
             r.getString(a, "icon_str", info.iconStr);
             r.getString(a, "des_str", info.desStr);
@@ -491,37 +501,26 @@ void Config::loadAchieveTable() {
             info.rewards = r.rewards(a, "rewards_json");
             const int level = info.level;
             inner[level] = std::move(info);
-        }
-        _achieveConfig[id] = std::move(inner);
+        });
+        if (read) _achieveConfig[id] = std::move(inner);
     });
 }
 
 void Config::loadWeekTable() {
     forEachElement("week.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
         int id = 0;
-        if (!r.getInt(e, "id", id)) {
-            return;
-        }
-        const rapidjson::Value* tiers = r.getArray(e, "arry");
-        if (tiers == nullptr) {
-            return;
-        }
         std::map<int, stWeekInfo> inner;
-        for (const rapidjson::Value& w : tiers->GetArray()) {
-            if (!w.IsObject()) {
-                r.error("\"arry\" holds an entry that is not an object; skipped");
-                continue;
-            }
+        const bool read = forEachTier(r, e, id, [&r, &inner](const rapidjson::Value& w) {
             stWeekInfo info;
             if (!r.getInt(w, "level", info.level)) {
-                continue;
+                return;
             }
             r.getInt(w, "score", info.score);
             info.rewards = r.rewards(w, "rewards_json");
             const int level = info.level;
             inner[level] = std::move(info);
-        }
-        _weekConfig[id] = std::move(inner);
+        });
+        if (read) _weekConfig[id] = std::move(inner);
     });
 }
 
@@ -708,28 +707,16 @@ void Config::loadTimeTable() {
 void Config::loadChaptersRewardTable() {
     forEachElement("chapter_reward_config.dat", [](const configjson::Reader& r, const rapidjson::Value& e, int) {
         int id = 0;
-        if (!r.getInt(e, "id", id)) {
-            return;
-        }
-        const rapidjson::Value* tiers = r.getArray(e, "arry");
-        if (tiers == nullptr) {
-            return;
-        }
         std::vector<stChaptersRewardInfo> list;
-        list.reserve(tiers->Size());
-        for (const rapidjson::Value& t : tiers->GetArray()) {
-            if (!t.IsObject()) {
-                r.error("\"arry\" holds an entry that is not an object; skipped");
-                continue;
-            }
+        const bool read = forEachTier(r, e, id, [&r, &list, &id](const rapidjson::Value& t) {
             stChaptersRewardInfo tier;
             tier.id = id;
             r.getInt(t, "need_star", tier.needStar);
             tier.stages = r.ints(t, "stages_ints");
             tier.rewards = r.rewards(t, "reward_json");
             list.push_back(std::move(tier));
-        }
-        _chaptersRewardConfig[id] = std::move(list);
+        });
+        if (read) _chaptersRewardConfig[id] = std::move(list);
     });
 }
 

@@ -83,9 +83,9 @@ void NewGameLayer::prepareTutorialTarget() {
     }
     newbieBox = BoxNewbie::create();
     if (newbieBox == nullptr) return;
+    // Shown from the start: with no hole yet it swallows every touch, so nothing is shot
+    // or spent before the guided steps begin.
     addChild(newbieBox);
-    // Hidden until the start tip ends, so the intro takes no touches away.
-    newbieBox->setVisible(false);
     playfx::setShown(newbieBox->getLayout()->getChildByName("mess_back"), false);
     playfx::setShown(newbieBox->getLayout()->getChildByName("point"), false);
 }

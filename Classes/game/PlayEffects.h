@@ -6,13 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
-
-namespace engine {
-class Node;
-class Sequence;
-class Timeline;
-}  // namespace engine
 
 namespace playfx {
 

@@ -1,6 +1,5 @@
 #include "model/User.h"
 
-#include <new>
 
 #include <rapidjson/document.h>
 
@@ -22,15 +21,7 @@ int lookup(const std::map<int, int>& m, int id) {
 
 }  // namespace
 
-User* User::create(int saveNo) {
-    User* user = new (std::nothrow) User();
-    if (user != nullptr && user->init(saveNo)) {
-        user->autorelease();
-        return user;
-    }
-    if (user != nullptr) user->release();
-    return nullptr;
-}
+User* User::create(int saveNo) { return engine::createAutoreleased<User>(saveNo); }
 
 User::User() {
     auto& center = engine::NotificationCenter::instance();

@@ -4,15 +4,7 @@
 #include "engine/Log.h"
 #include "engine/Timeline.h"
 
-BoxAni* BoxAni::create(const std::string& file, const engine::Vec2& position) {
-    auto* node = new BoxAni();
-    if (!node->init(file, position)) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
-}
+BoxAni* BoxAni::create(const std::string& file, const engine::Vec2& position) { return engine::createAutoreleased<BoxAni>(file, position); }
 
 bool BoxAni::init(const std::string& file, const engine::Vec2& position) {
     if (!engine::Node::init()) return false;

@@ -27,6 +27,7 @@ public:
     engine::Timeline* getTimeline() const { return timeline.get(); }
 
 protected:
+    friend class engine::CreateAccess;
     BoxAni() = default;
 
 private:

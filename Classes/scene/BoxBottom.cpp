@@ -1,7 +1,6 @@
 // The bottom bar of the chapter map.
 #include "scene/BoxBottom.h"
 
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -32,15 +31,7 @@ constexpr int kButtons = 10;
 
 }  // namespace
 
-BoxBottom* BoxBottom::create(int unused) {
-    auto* bar = new (std::nothrow) BoxBottom();
-    if (bar != nullptr && bar->init(unused)) {
-        bar->autorelease();
-        return bar;
-    }
-    delete bar;
-    return nullptr;
-}
+BoxBottom* BoxBottom::create(int unused) { return engine::createAutoreleased<BoxBottom>(unused); }
 
 BoxBottom::~BoxBottom() { engine::NotificationCenter::instance().removeAllObservers(this); }
 

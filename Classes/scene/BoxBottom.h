@@ -8,6 +8,7 @@ class BoxBottom : public engine::Node {
 public:
     // The argument is not used (the map passes 1).
     static BoxBottom* create(int unused);
+    using engine::Node::init;
     virtual bool init(int unused);
     ~BoxBottom() override;
 
@@ -28,6 +29,7 @@ public:
     static constexpr int kDialogZ = 100;
 
 protected:
+    friend class engine::CreateAccess;
     BoxBottom() = default;
 
 private:

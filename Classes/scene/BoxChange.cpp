@@ -11,15 +11,7 @@ namespace {
 constexpr const char* kStencilFrame = "back_mesh.png";
 }  // namespace
 
-BoxChange* BoxChange::create() {
-    auto* mask = new BoxChange();
-    if (!mask->init()) {
-        delete mask;
-        return nullptr;
-    }
-    mask->autorelease();
-    return mask;
-}
+BoxChange* BoxChange::create() { return engine::createAutoreleased<BoxChange>(); }
 
 bool BoxChange::init() {
     if (!engine::Layer::init()) return false;

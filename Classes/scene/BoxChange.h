@@ -43,6 +43,7 @@ public:
     static void openScene(engine::Scene* scene);
 
 protected:
+    friend class engine::CreateAccess;
     BoxChange() = default;
 
 private:

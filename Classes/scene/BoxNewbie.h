@@ -8,14 +8,9 @@
 
 #include <string>
 
+#include "engine/Fwd.h"
 #include "engine/Geometry.h"
 #include "engine/Scene.h"
-
-namespace engine {
-class ClippingNode;
-class Timeline;
-class Touch;
-}  // namespace engine
 
 class BoxNewbie : public engine::Layer {
 public:

@@ -1,7 +1,6 @@
 // The chapter overview.
 #include "scene/BoxOverview.h"
 
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -29,27 +28,16 @@ bool everyStageStarred(const stChaptersInfo& chapter) {
 
 }  // namespace
 
-BoxOverview* BoxOverview::create() {
-    auto* box = new (std::nothrow) BoxOverview();
-    if (box != nullptr && box->init()) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
-}
+BoxOverview* BoxOverview::create() { return engine::createAutoreleased<BoxOverview>(); }
 
 bool BoxOverview::init() {
     if (!engine::Layer::init()) return false;
     lastOpen = 1;
-    Node* root = engine::LayoutLoader::createNode("res/box_overview.csb");
-    if (root == nullptr) return false;
-    addChild(root);
-    back = mapui::child(root, "back");
-
-    bg = mapui::child(root, "bg");
+    if (!loadLayout("res/box_overview.csb")) return false;
+    Node* back = getBack();
+    bg = mapui::child(getRoot(), "bg");
     mapui::bind(bg, [this](engine::Ref* sender) { exit(sender); });
-    mapui::bind(mapui::child(back, "me"), [this](engine::Ref* sender) { gotoStage(sender, 0); });
+    bindButton("me", [this](engine::Ref* sender) { gotoStage(sender, 0); });
     mapui::setText(mapui::child(back, "cur_lv"), std::to_string(getCurLv()));
 
     int first = 1;
@@ -108,10 +96,12 @@ void BoxOverview::openChapterMap(int chapter) { FormStage::openMap(chapter); }
 void BoxOverview::exit(engine::Ref*) {
     mapui::playClick();
     if (engine::Widget* widget = mapui::widget(bg)) widget->setTouchEnabled(false);
+    // It slides out the way it came, then goes.
+    Node* back = getBack();
     if (back == nullptr) {
-        removeFromParent();
+        removeNow();
         return;
     }
     back->runAction(engine::Sequence::create({engine::MoveBy::create(0.5f, engine::Vec2(610.0f, 0.0f)),
-                                              engine::CallFunc::create([this] { removeFromParent(); })}));
+                                              engine::CallFunc::create([this] { removeNow(); })}));
 }

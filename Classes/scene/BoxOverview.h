@@ -2,9 +2,9 @@
 // with its stage range, its stars and a lock, and jumps to the map of an open chapter.
 #pragma once
 
-#include "engine/Scene.h"
+#include "scene/DialogLayer.h"
 
-class BoxOverview : public engine::Layer {
+class BoxOverview : public DialogLayer {
 public:
     static BoxOverview* create();
     bool init() override;
@@ -18,16 +18,15 @@ public:
     // the last stage's number once every stage has a star.
     int getCurLv();
 
-    engine::Node* getBack() const { return back; }
     int getLastOpenChapter() const { return lastOpen; }
 
 protected:
+    friend class engine::CreateAccess;
     BoxOverview() = default;
 
 private:
     void openChapterMap(int chapter);
 
-    engine::Node* back = nullptr;
     engine::Node* bg = nullptr;
     int lastOpen = 1;
     bool changing_ = false;

@@ -2,13 +2,12 @@
 // paying tells the level to revive ("SureRevive"), declining to give up ("CancelRevive").
 #pragma once
 
-#include "engine/Scene.h"
+#include "scene/DialogLayer.h"
 
-class BoxRevive : public engine::Layer {
+class BoxRevive : public DialogLayer {
 public:
     static BoxRevive* create();
     bool init() override;
-    ~BoxRevive() override;
 
     void btn_ok(engine::Ref* sender);
     void exit(engine::Ref* sender);
@@ -16,17 +15,16 @@ public:
     void isAdReady(engine::Ref* object);
     void showVideoAd(engine::Ref* sender);
 
-    engine::Node* getBack() const { return back; }
     // Times the offer was short of diamonds.
     int refusedPurchases() const { return refused_; }
 
 protected:
+    friend class engine::CreateAccess;
     BoxRevive() = default;
 
 private:
     // Filled in by a later step.
     void openShop(int tab);
 
-    engine::Node* back = nullptr;
     int refused_ = 0;
 };

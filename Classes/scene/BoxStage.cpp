@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <map>
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -30,6 +29,12 @@ namespace {
 constexpr const char* kTag = "BoxStage";
 constexpr const char* kLayout = "res/box_stage.csb";
 constexpr int kSlots = 3;
+constexpr int kLayoutZ = 1;
+constexpr int kNiniZ = 2;  // over the layout
+// Timeline ranges of the layout: the opening, and the closing before the level or the map.
+constexpr int kOpenEnd = 50;
+constexpr int kCloseStart = 100;
+constexpr int kCloseEnd = 130;
 constexpr int kShopZ = 3;
 // Story starts counted per day; the third one gives the day's tickets.
 constexpr int kTicketStart = 3;
@@ -42,29 +47,9 @@ const std::map<std::string, std::string>& itemGoods() {
     return goods;
 }
 
-BoxAni* addCharacter(Node* parent, const char* file, const Vec2& at, float scale, int z) {
-    BoxAni* ani = BoxAni::create(file, at);
-    if (ani == nullptr || parent == nullptr) return nullptr;
-    ani->setScale(scale);
-    parent->addChild(ani, z);
-    // Enter once, then idle in a loop.
-    ani->setAniInfo(0, 50, false, [ani] { ani->setAniInfo(100, 450, true, nullptr); });
-    return ani;
-}
-
 }  // namespace
 
-BoxStage* BoxStage::create(int chapterId, int stage) {
-    auto* box = new (std::nothrow) BoxStage();
-    if (box != nullptr && box->init(chapterId, stage)) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
-}
-
-BoxStage::~BoxStage() { engine::NotificationCenter::instance().removeAllObservers(this); }
+BoxStage* BoxStage::create(int chapterId, int stage) { return engine::createAutoreleased<BoxStage>(chapterId, stage); }
 
 int BoxStage::getItemPrice(const std::string& itemId) {
     auto it = itemGoods().find(itemId);
@@ -76,8 +61,7 @@ int BoxStage::selectionCost(int& consumeF) { return startitems::selectionCost(ge
 bool BoxStage::init(int chapterId, int stage) {
     if (!engine::Layer::init()) return false;
     started = false;
-    engine::NotificationCenter::instance().addObserver(this, "E_SDK_AD_CB",
-                                                       [this](engine::Ref* object) { isAdReady(object); });
+    observe("E_SDK_AD_CB", [this](engine::Ref* object) { isAdReady(object); });
 
     Config::_checkItem.clear();
     chapter = chapterId;
@@ -85,24 +69,20 @@ bool BoxStage::init(int chapterId, int stage) {
     levelInfo = Config::getLevel(stage);
     Config::getUser()->setFzRef(0);
 
-    layout = engine::LayoutLoader::createNode(kLayout);
-    if (layout == nullptr) return false;
-    addChild(layout, 1);
-    back = mapui::child(layout, "back");
-    mapui::bind(mapui::child(back, "video"), [this](engine::Ref* sender) { showVideoAd(sender); });
+    if (!loadLayout(kLayout, kLayoutZ)) return false;
+    bindButton("video", [this](engine::Ref* sender) { showVideoAd(sender); });
 
-    momo = addCharacter(mapui::child(layout, "cover"), "res/ani_kivra_momo_1.csb", Vec2(420.0f, 1360.0f), 0.6f, 0);
+    addCharacter(mapui::child(getRoot(), "cover"), "res/ani_kivra_momo_1.csb", Vec2(420.0f, 1360.0f), 0.6f, 0);
 
-    timeline = mapui::playOpening(layout, kLayout, 50);
+    playOpening(kOpenEnd);
 
-    mapui::bind(mapui::child(back, "exit"), [this](engine::Ref* sender) { onExitClick(sender); });
-    mapui::bind(mapui::child(back, "start"), [this](engine::Ref* sender) { onStartClick(sender); });
+    bindButton("exit", [this](engine::Ref* sender) { onExitClick(sender); });
+    bindButton("start", [this](engine::Ref* sender) { onStartClick(sender); });
     for (int slot = 0; slot < kSlots; ++slot) {
-        mapui::bind(mapui::child(back, mapui::format("btn_%d", slot)),
-                    [this, slot](engine::Ref* sender) { onItemClick(sender, slot); });
+        bindButton(mapui::format("btn_%d", slot), [this, slot](engine::Ref* sender) { onItemClick(sender, slot); });
     }
 
-    nini = addCharacter(this, "res/ani_kivra_nini_1.csb", Vec2(500.0f, 750.0f), 0.8f, 2);
+    addCharacter(this, "res/ani_kivra_nini_1.csb", Vec2(500.0f, 750.0f), 0.8f, kNiniZ);
 
     setLevelInfo(stage);
     updateView();
@@ -122,6 +102,7 @@ void BoxStage::setLevelInfo(int stage) { levelInfo = Config::getLevel(stage); }
 
 void BoxStage::updateView() {
     User* user = Config::getUser();
+    Node* back = getBack();
     mapui::setText(mapui::child(back, "level_num"), std::to_string(Config::getStageIndex(levelInfo.id) + 1));
     const int stars = std::min(user->getStageStar(levelInfo.id), 3);
     for (int i = 0; i < stars; ++i) mapui::setVisible(mapui::child(back, mapui::format("star_%d", i)), true);
@@ -149,14 +130,14 @@ void BoxStage::updateView() {
 void BoxStage::onItemClick(engine::Ref*, int slot) {
     if (slot < 0 || slot >= static_cast<int>(startItems.items.size()) || slot >= kSlots) return;
     mapui::playClick();
-    startitems::toggleSlot(back, slot, startItems.items[static_cast<std::size_t>(slot)].item.idStr);
+    startitems::toggleSlot(getBack(), slot, startItems.items[static_cast<std::size_t>(slot)].item.idStr);
     if (Config::_isNewbie) changeNewbie(1);
 }
 
 void BoxStage::onStartClick(engine::Ref*) {
     if (Config::_isNewbie) mapui::setVisible(newbie, false);
     // The exit is already closing the dialog: a start now would be charged and never played.
-    if (started || closing_) return;
+    if (started || isClosing()) return;
 
     leaveCharacters();
     mapui::playClick();
@@ -190,8 +171,8 @@ void BoxStage::onStartClick(engine::Ref*) {
     countDailyStart();
 
     mapui::playSound("audio/Kivra2_tilixiaohao.mp3");
-    Node* icon = mapui::child(back, "vit_icon");
-    Node* start = mapui::child(back, "start");
+    Node* icon = mapui::child(getBack(), "vit_icon");
+    Node* start = mapui::child(getBack(), "start");
     if (icon == nullptr || start == nullptr) {
         closeStageBoxToPlay();
         return;
@@ -217,11 +198,12 @@ void BoxStage::countDailyStart() {
 }
 
 void BoxStage::closeStageBoxToPlay() {
+    engine::Timeline* timeline = getTimeline();
     if (timeline == nullptr) {
         fadeOutToStoryLevel();
         return;
     }
-    timeline->gotoFrameAndPlay(100, 130, false);
+    timeline->gotoFrameAndPlay(kCloseStart, kCloseEnd, false);
     timeline->setLastFrameCallFunc([this] { fadeOutToStoryLevel(); });
 }
 
@@ -240,29 +222,15 @@ void BoxStage::startStoryLevel() {
 
 void BoxStage::onExitClick(engine::Ref*) {
     // A start already taken goes on to the level: its stamina and coins are spent.
-    if (started || closing_) return;
-    closing_ = true;
+    if (started || isClosing()) return;
     mapui::playClick();
     leaveCharacters();
-    if (timeline == nullptr) {
-        closeStageBox();
-        return;
-    }
-    timeline->gotoFrameAndPlay(100, 130, false);
-    timeline->setLastFrameCallFunc([this] { closeStageBox(); });
+    close(kCloseStart, kCloseEnd, [] { forgetRole(); });
 }
 
-void BoxStage::closeStageBox() {
+void BoxStage::forgetRole() {
     Config::getUser()->setRoleID(0);
     Config::saveUserData(true);
-    removeFromParent();
-}
-
-void BoxStage::leaveCharacters() {
-    for (BoxAni* ani : {momo, nini}) {
-        if (ani == nullptr) continue;
-        ani->setAniInfo(500, 550, false, [ani] { ani->setVisible(false); });
-    }
 }
 
 void BoxStage::showVideoAd(engine::Ref*) {
@@ -270,13 +238,7 @@ void BoxStage::showVideoAd(engine::Ref*) {
     Config::showSDKAd(kActVideo);
 }
 
-void BoxStage::isAdReady(engine::Ref* object) {
-    auto* boxed = dynamic_cast<engine::Integer*>(object);
-    if (boxed == nullptr) return;
-    Node* video = mapui::optionalChild(back, "video");
-    if (boxed->getValue() == kAdWatched || boxed->getValue() == kAdNotReady) mapui::setVisible(video, false);
-    if (boxed->getValue() == kAdReady) mapui::setVisible(video, true);
-}
+void BoxStage::isAdReady(engine::Ref* object) { showVideoButtonFor(object); }
 
 // ---- parts of later steps ----------------------------------------------------------
 

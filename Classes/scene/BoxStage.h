@@ -7,22 +7,21 @@
 
 #include "config/Records.h"
 #include "engine/Fwd.h"
-#include "engine/Scene.h"
+#include "scene/DialogLayer.h"
 #include "scene/StartItemSlots.h"
 
-class BoxAni;
 class BoxNewbie;
 
-class BoxStage : public engine::Layer {
+class BoxStage : public DialogLayer {
 public:
     // Stamina one story start takes.
     static constexpr int kStartVit = 5;
 
     static BoxStage* create(int chapter, int stageId);
+    using engine::Layer::init;
     virtual bool init(int chapter, int stageId);
     virtual stLevelInfo getLevelInfo() const { return levelInfo; }
     virtual stRoleInfo getRole() const { return role; }
-    ~BoxStage() override;
 
     void updateView();
     void setLevelInfo(int stageId);
@@ -44,37 +43,31 @@ public:
     bool isStarted() const { return started; }
     int getChapter() const { return chapter; }
     int getStageId() const { return stageId; }
-    engine::Node* getBack() const { return back; }
     // Times a start was refused for want of stamina or coins.
     int refusedStarts() const { return refused_; }
 
 protected:
+    friend class engine::CreateAccess;
     BoxStage() = default;
 
 private:
     void closeStageBoxToPlay();
     void fadeOutToStoryLevel();
     void startStoryLevel();
-    void closeStageBox();
+    // The dialog closed without a start: the chosen role is dropped.
+    static void forgetRole();
     void countDailyStart();
-    void leaveCharacters();
     // Filled in by a later step.
     void openShop(int tab);
 
     stLevelInfo levelInfo;
     stRoleInfo role;
-    engine::Node* back = nullptr;
-    engine::Node* layout = nullptr;
     stStartItemInfo startItems;
     bool started = false;
-    bool closing_ = false;
     int chapter = 0;
     int stageId = 0;
     // The tutorial overlay, while the tutorial runs.
     BoxNewbie* newbie = nullptr;
-    engine::Timeline* timeline = nullptr;
-    BoxAni* momo = nullptr;
-    BoxAni* nini = nullptr;
     int refused_ = 0;
     // What the accepted start took, given back when the level does not open.
     startitems::StartCharge charge_;

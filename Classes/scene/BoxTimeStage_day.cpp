@@ -72,6 +72,9 @@ bool BoxTimeStage::changeDayAndWeek(bool withTasks) {
     if (today - last > 6 || sundayVisit || weekOfDay(today) != weekOfDay(last)) {
         engine::logInfo(kTag, "new week (day %d, last visit day %d)", today, last);
         Config::getUser()->clearWeekMatch();
+        // Saved with the flag: a kill must not bring last week's scores back to an
+        // uncollected weekly reward.
+        Config::saveUserData(true);
         settings.setBool("IsGetWeekReward", false);
     }
 

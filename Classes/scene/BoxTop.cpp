@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -35,22 +34,11 @@ void BoxTop::resetCountdown() {
     _time_update = 0;
 }
 
-BoxTop* BoxTop::create() {
-    auto* bar = new (std::nothrow) BoxTop();
-    if (bar != nullptr && bar->init()) {
-        bar->autorelease();
-        return bar;
-    }
-    delete bar;
-    return nullptr;
-}
-
-BoxTop::~BoxTop() { engine::NotificationCenter::instance().removeAllObservers(this); }
+BoxTop* BoxTop::create() { return engine::createAutoreleased<BoxTop>(); }
 
 bool BoxTop::init() {
     if (!engine::Layer::init()) return false;
-    engine::NotificationCenter::instance().addObserver(this, "UpdateTopInfo",
-                                                       [this](engine::Ref* object) { updateInfo(object); });
+    observe("UpdateTopInfo", [this](engine::Ref* object) { updateInfo(object); });
     if (!countdownReady_) {
         _time_update = Config::getBase("vit_cd");
         countdownReady_ = true;
@@ -59,14 +47,10 @@ bool BoxTop::init() {
         engine::logError(kTag, "\"vit_cd\" is %d: stamina does not regenerate", Config::getBase("vit_cd"));
     }
 
-    Node* root = engine::LayoutLoader::createNode("res/box_top.csb");
-    if (root == nullptr) return false;
-    addChild(root);
-    back = mapui::child(root, "back");
-
-    mapui::setText(mapui::child(back, "vit_max"), mapui::format("/%d", Config::getUser()->getVitMax()));
+    if (!loadLayout("res/box_top.csb")) return false;
+    mapui::setText(mapui::child(getBack(), "vit_max"), mapui::format("/%d", Config::getUser()->getVitMax()));
     for (int i = 0; i < 3; ++i) {
-        mapui::bind(mapui::child(back, mapui::format("add_%d", i)), [this, i](engine::Ref* sender) { buyClick(sender, i); });
+        bindButton(mapui::format("add_%d", i), [this, i](engine::Ref* sender) { buyClick(sender, i); });
     }
     updateInfo(nullptr);
     schedule([this](float dt) { update(dt); }, 1.0f, kTickKey);
@@ -75,6 +59,7 @@ bool BoxTop::init() {
 
 void BoxTop::updateInfo(engine::Ref*) {
     User* user = Config::getUser();
+    Node* back = getBack();
     mapui::setText(mapui::child(back, "num_0"), std::to_string(user->getVit()));
     mapui::setText(mapui::child(back, "num_1"), std::to_string(user->getCoin()));
     mapui::setText(mapui::child(back, "num_2"), std::to_string(user->getItemNum("dm")));
@@ -89,8 +74,8 @@ void BoxTop::buyClick(engine::Ref*, int button) {
 void BoxTop::update(float) {
     User* user = Config::getUser();
     engine::Settings& settings = engine::Settings::instance();
-    Node* vitText = mapui::optionalChild(back, "num_0");
-    Node* timeText = mapui::optionalChild(back, "vit_time");
+    Node* vitText = mapui::optionalChild(getBack(), "num_0");
+    Node* timeText = mapui::optionalChild(getBack(), "vit_time");
 
     const int before = user->getVit();
     const int cap = user->getVitMax();

@@ -2,13 +2,12 @@
 // shop buttons, and the stamina regeneration that runs once a second while a map is shown.
 #pragma once
 
-#include "engine/Scene.h"
+#include "scene/DialogLayer.h"
 
-class BoxTop : public engine::Layer {
+class BoxTop : public DialogLayer {
 public:
     static BoxTop* create();
     bool init() override;
-    ~BoxTop() override;
 
     // "UpdateTopInfo" (payload not looked at); also run at creation.
     void updateInfo(engine::Ref* object);
@@ -16,8 +15,6 @@ public:
     void buyClick(engine::Ref* sender, int button);
     // The regeneration tick, scheduled every 1.0 s; dt is the timer's interval.
     void update(float dt) override;
-
-    engine::Node* getBack() const { return back; }
 
     // Seconds left to the next stamina point; taken from "vit_cd" by the first bar of the
     // process and carried from bar to bar, never stored.
@@ -28,12 +25,12 @@ public:
     static constexpr const char* kTickKey = "BoxTop::update";
 
 protected:
+    friend class engine::CreateAccess;
     BoxTop() = default;
 
 private:
     // Filled in by a later step.
     void openShop(int tab);
 
-    engine::Node* back = nullptr;
     static bool countdownReady_;
 };

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <string>
 
 #include "config/Bridge.h"
@@ -32,6 +31,13 @@ constexpr const char* kLayout = "res/box_win.csb";
 constexpr int kChapters = 6;
 // The coins skill sits at position 2 of the skill table.
 constexpr int kCoinSkill = 2;
+// Timeline ranges of the layout: the opening, then a loop.
+constexpr int kOpenEnd = 50;
+constexpr int kLoopStart = 200;
+constexpr int kLoopEnd = 245;
+// The coin count-down starts after the stars and ticks every 0.05 s.
+constexpr float kCoinCountDownDelay = 2.7f;
+constexpr float kCoinTick = 0.05f;
 
 // The divisor of the score that gives the coins; 0 when the table has no usable value.
 int coinDivisor() {
@@ -55,46 +61,53 @@ int fullChapters() {
 
 }  // namespace
 
-BoxWin* BoxWin::create(int mode) {
-    auto* box = new (std::nothrow) BoxWin();
-    if (box != nullptr && box->init(mode)) {
-        box->autorelease();
-        return box;
-    }
-    delete box;
-    return nullptr;
-}
-
-BoxWin::~BoxWin() { engine::NotificationCenter::instance().removeAllObservers(this); }
+BoxWin* BoxWin::create(int mode) { return engine::createAutoreleased<BoxWin>(mode); }
 
 bool BoxWin::init(int gameMode) {
     if (!engine::Layer::init()) return false;
     mode = gameMode;
     shownVit = 0;
-    auto& center = engine::NotificationCenter::instance();
-    center.addObserver(this, "E_SDK_PAY_CB", [this](engine::Ref* object) { checkFbLogin(object); });
-    center.addObserver(this, "E_SDK_INFO_CB", [this](engine::Ref* object) { shareSuc(object); });
-    center.addObserver(this, "E_SDK_AD_CB", [this](engine::Ref* object) { isAdReady(object); });
+    observePlatformResults();
+    if (!loadLayout(kLayout)) return false;
+    bindButton("video", [this](engine::Ref* sender) { showVideoAd(sender); });
+    playOpening(kOpenEnd, kLoopStart, kLoopEnd);
 
-    // 2-3: the layout and its timeline.
-    Node* root = engine::LayoutLoader::createNode(kLayout);
-    if (root == nullptr) return false;
-    addChild(root);
-    back = mapui::child(root, "back");
-    mapui::bind(mapui::child(back, "video"), [this](engine::Ref* sender) { showVideoAd(sender); });
-    timeline = mapui::playOpening(root, kLayout, 50, 200, 245);
+    const int score = bookCatchesAndScore();
+    creditCoins(score);
+    bindButton("continue", [this](engine::Ref* sender) { onContinueClick(sender, mode); });
+    bindButton("fbshare", [this](engine::Ref* sender) { onShareClick(sender); });
+    const int stars = Config::getUser()->getStar();
+    showStars(stars);
+    startCoinCountDown();
+    // A timed match is no clear of a story stage.
+    if (mode == 0) {
+        const int stage = Config::getUser()->getCurStage();
+        bookFirstClear(stage, stars);
+        bookBestStars(stage, stars);
+    }
+    bookTasks(score);
+    playWinSounds();
+    if (mode == 1) bookTimedMatch(score);
+    Config::saveUserData(true);
+    return true;
+}
 
-    User* user = Config::getUser();
-    engine::Settings& settings = engine::Settings::instance();
+void BoxWin::observePlatformResults() {
+    observe("E_SDK_PAY_CB", [this](engine::Ref* object) { checkFbLogin(object); });
+    observe("E_SDK_INFO_CB", [this](engine::Ref* object) { shareSuc(object); });
+    observe("E_SDK_AD_CB", [this](engine::Ref* object) { isAdReady(object); });
+}
 
-    // 4: jar catches and score.
+int BoxWin::bookCatchesAndScore() {
     mapui::addSettingInt(mapui::taskKey(5), Config::_drop_num);
     mapui::addSettingInt(mapui::taskKey(14), Config::_drop_num);
-    const int score = user->getCurScore();
+    const int score = Config::getUser()->getCurScore();
     mapui::addSettingInt(mapui::taskKey(8), score);
-    mapui::setText(mapui::child(back, "score_num"), std::to_string(score));
+    mapui::setText(mapui::child(getBack(), "score_num"), std::to_string(score));
+    return score;
+}
 
-    // 5: coins from the score, credited at once.
+void BoxWin::creditCoins(int score) {
     const int divisor = coinDivisor();
     if (divisor <= 0) {
         engine::logError(kTag, "the coin skill's value is %d: no coins from the score", divisor);
@@ -102,18 +115,15 @@ bool BoxWin::init(int gameMode) {
     } else {
         coinsEarned = score / divisor;
     }
+    User* user = Config::getUser();
     user->setCoin(Config::addSaturated(user->getCoin(), coinsEarned));
     shownCoins = static_cast<float>(coinsEarned);
-    mapui::setText(mapui::child(back, "coin_num"), mapui::format("+%d", coinsEarned));
+    mapui::setText(mapui::child(getBack(), "coin_num"), mapui::format("+%d", coinsEarned));
+}
 
-    // 6.
-    mapui::bind(mapui::child(back, "continue"), [this](engine::Ref* sender) { onContinueClick(sender, mode); });
-    mapui::bind(mapui::child(back, "fbshare"), [this](engine::Ref* sender) { onShareClick(sender); });
-
-    // 7: the stars one after another.
-    const int stars = user->getStar();
+void BoxWin::showStars(int stars) {
     for (int i = 0; i < 3 && i < stars; ++i) {
-        Node* frame = mapui::child(back, mapui::format("star_frame_%d", i));
+        Node* frame = mapui::child(getBack(), mapui::format("star_frame_%d", i));
         if (frame == nullptr) continue;
         if (Node* star = mapui::child(frame, "star")) {
             star->runAction(engine::Sequence::create(
@@ -132,42 +142,37 @@ bool BoxWin::init(int gameMode) {
                  }
              })}));
     }
+}
 
-    // 8: the coin count-down starts at 2.7 s.
-    if (Node* coinText = mapui::child(back, "coin_num")) {
+void BoxWin::startCoinCountDown() {
+    if (Node* coinText = mapui::child(getBack(), "coin_num")) {
         coinText->runAction(engine::Sequence::create(
-            {engine::DelayTime::create(2.7f), engine::CallFunc::create([this] {
-                 schedule([this](float dt) { schedule_coin(dt); }, 0.05f, kCoinTickKey);
+            {engine::DelayTime::create(kCoinCountDownDelay), engine::CallFunc::create([this] {
+                 schedule([this](float dt) { schedule_coin(dt); }, kCoinTick, kCoinTickKey);
              })}));
     }
+}
 
-    // 9-10: a timed match is no clear of a story stage.
-    const int stage = user->getCurStage();
-    if (mode == 0) {
-        bookFirstClear(stage, stars);
-        bookBestStars(stage, stars);
-    }
-
-    // 11-12.
-    settings.setInt(mapui::taskKey(11), fullChapters());
+void BoxWin::bookTasks(int score) {
+    engine::Settings::instance().setInt(mapui::taskKey(11), fullChapters());
+    User* user = Config::getUser();
     user->addTaskTypeNum(2, 1);
     user->addTaskTypeNum(4, score);
+}
 
-    // 13.
+void BoxWin::playWinSounds() {
     for (const char* sound : {"audio/Kivra2_win_1.mp3", "audio/Kivra2_win.mp3", "audio/Kivra2_shenglixiaosheng.mp3"}) {
         mapui::playSound(sound);
     }
+}
 
-    // 14: the timed match's week score.
-    if (mode == 1) {
-        for (const char* name : {"coin_num", "coin", "vit_num", "vit"}) mapui::setVisible(mapui::child(back, name), false);
-        user->addWeekMatchScore(Config::_weekend, score);
-        if (settings.getInt("TimeHighestScore", 0) < score) settings.setInt("TimeHighestScore", score);
+void BoxWin::bookTimedMatch(int score) {
+    for (const char* name : {"coin_num", "coin", "vit_num", "vit"}) {
+        mapui::setVisible(mapui::child(getBack(), name), false);
     }
-
-    // 15.
-    Config::saveUserData(true);
-    return true;
+    Config::getUser()->addWeekMatchScore(Config::_weekend, score);
+    engine::Settings& settings = engine::Settings::instance();
+    if (settings.getInt("TimeHighestScore", 0) < score) settings.setInt("TimeHighestScore", score);
 }
 
 void BoxWin::bookFirstClear(int stage, int stars) {
@@ -179,6 +184,7 @@ void BoxWin::bookFirstClear(int stage, int stars) {
         user->setRoleLv(1, 0);
         user->setRoleID(2);
     }
+    Node* back = getBack();
     if (stars > 0) {
         mapui::setVisible(mapui::child(back, "vit_num"), true);
         mapui::setVisible(mapui::child(back, "vit"), true);
@@ -206,6 +212,7 @@ void BoxWin::bookBestStars(int stage, int stars) {
 
 void BoxWin::schedule_coin(float dt) {
     mapui::playSound("audio/Kivra2_drop.mp3");
+    Node* back = getBack();
 
     shownVit -= 1;
     if (shownVit < 0) {
@@ -265,13 +272,7 @@ void BoxWin::shareSuc(engine::Ref* object) {
     }
 }
 
-void BoxWin::isAdReady(engine::Ref* object) {
-    auto* boxed = dynamic_cast<engine::Integer*>(object);
-    if (boxed == nullptr) return;
-    Node* video = mapui::optionalChild(back, "video");
-    if (boxed->getValue() == kAdWatched || boxed->getValue() == kAdNotReady) mapui::setVisible(video, false);
-    if (boxed->getValue() == kAdReady) mapui::setVisible(video, true);
-}
+void BoxWin::isAdReady(engine::Ref* object) { showVideoButtonFor(object); }
 
 void BoxWin::showVideoAd(engine::Ref*) {
     mapui::playClick();

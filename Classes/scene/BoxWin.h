@@ -4,15 +4,15 @@
 #pragma once
 
 #include "engine/Fwd.h"
-#include "engine/Scene.h"
+#include "scene/DialogLayer.h"
 
 class FormStage;
 
-class BoxWin : public engine::Layer {
+class BoxWin : public DialogLayer {
 public:
     static BoxWin* create(int mode);
+    using engine::Layer::init;
     virtual bool init(int mode);
-    ~BoxWin() override;
 
     // The coin count-down tick, every 0.05 s from 2.7 s after creation.
     void schedule_coin(float dt);
@@ -31,25 +31,35 @@ public:
     int getCoinsEarned() const { return coinsEarned; }
     float getShownCoins() const { return shownCoins; }
     int getShownVit() const { return shownVit; }
-    engine::Node* getBack() const { return back; }
     bool isLeaving() const { return leaving_; }
 
     static constexpr const char* kCoinTickKey = "BoxWin::schedule_coin";
 
 protected:
+    friend class engine::CreateAccess;
     BoxWin() = default;
 
 private:
+    void observePlatformResults();
+    // Jar catches and the score go on the task counters; returns the score.
+    int bookCatchesAndScore();
+    // Coins from the score, credited at once and shown.
+    void creditCoins(int score);
+    // The stars one after another, each with its particles.
+    void showStars(int stars);
+    void startCoinCountDown();
     void bookFirstClear(int stage, int stars);
     void bookBestStars(int stage, int stars);
+    void bookTasks(int score);
+    void playWinSounds();
+    // The timed match's week score and best score; no coins or stamina shown.
+    void bookTimedMatch(int score);
     // The timed-match entry over the map, after a timed match.
     void openTimedMatch(FormStage* map);
 
-    engine::Node* back = nullptr;
     int coinsEarned = 0;
     float shownCoins = 0.0f;
     int shownVit = 0;
-    engine::Timeline* timeline = nullptr;
     int mode = 0;
     bool leaving_ = false;
 };

@@ -9,6 +9,7 @@
 #include "model/User.h"
 #include "scene/BoxChange.h"
 #include "scene/FormStage.h"
+#include "scene/MapUi.h"
 
 namespace {
 
@@ -31,22 +32,9 @@ bool validPage(int page) { return page >= 1 && page <= ComicScene::kPages; }
 
 }  // namespace
 
-engine::Scene* ComicScene::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (scene == nullptr) return nullptr;
-    scene->addChild(ComicScene::create());
-    return scene;
-}
+engine::Scene* ComicScene::createScene() { return mapui::sceneWith<ComicScene>(); }
 
-ComicScene* ComicScene::create() {
-    auto* comic = new ComicScene();
-    if (!comic->init()) {
-        delete comic;
-        return nullptr;
-    }
-    comic->autorelease();
-    return comic;
-}
+ComicScene* ComicScene::create() { return engine::createAutoreleased<ComicScene>(); }
 
 bool ComicScene::init() {
     if (!engine::Layer::init()) return false;
@@ -70,8 +58,8 @@ void ComicScene::showPage(int page) {
     const PageInfo& info = kPageInfo[page - 1];
 
     engine::Node* layout = engine::LayoutLoader::createNode(info.file);
-    engine::Timeline* timeline = engine::LayoutLoader::createTimeline(info.file);
-    if (layout == nullptr || timeline == nullptr) {
+    engine::Timeline* timeline = mapui::runTimeline(layout, info.file);
+    if (timeline == nullptr) {
         // A page that cannot be shown must not stop the comic.
         engine::logError(kTag, "page %d (\"%s\") cannot be shown; going on", page, info.file);
         pageEnded(page);
@@ -80,7 +68,6 @@ void ComicScene::showPage(int page) {
     addChild(layout);  // over the pages before it
     _pages[page - 1] = layout;
     _timelines[page - 1] = timeline;
-    layout->runAction(timeline);
     if (!timeline->play(kAnimation, false)) {
         engine::logError(kTag, "page %d (\"%s\") has no \"%s\"; going on", page, info.file, kAnimation);
         pageEnded(page);
@@ -115,7 +102,5 @@ void ComicScene::returnToStageMap() {
     if (leaving_) return;
     leaving_ = true;
     User* user = Config::getUser();
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(FormStage::create(user != nullptr ? user->getCurChapters() : 1));
-    BoxChange::openScene(scene);
+    BoxChange::openScene(mapui::sceneWith<FormStage>(user != nullptr ? user->getCurChapters() : 1));
 }

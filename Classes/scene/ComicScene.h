@@ -34,6 +34,7 @@ public:
     static int tailEnd(int page);
 
 protected:
+    friend class engine::CreateAccess;
     ComicScene() = default;
 
 private:

@@ -15,42 +15,28 @@
 #include "scene/BoxTimeStage.h"
 #include "scene/ComicScene.h"
 #include "scene/FormStage.h"
+#include "scene/MapUi.h"
 #include "scene/SoundSetting.h"
 
 namespace {
 
 constexpr const char* kTag = "menu";
 constexpr const char* kLayout = "res/form_menu.csb";
-constexpr const char* kClick = "audio/Kivra2_btn_click.mp3";
 constexpr const char* kPayReport = "E_SDK_PAY_CB";
 // A social login reports its end as a payment report with these values.
 constexpr int kLoginStatus = 1;
 constexpr int kLoginPayIndex = 1;
 
-void playClick() {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(kClick);
-}
+// The title's timeline: the opening, then the loop.
+constexpr int kOpenEnd = 100;
+constexpr int kLoopStart = 100;
+constexpr int kLoopEnd = 300;
 
-void bindButton(engine::Node* parent, const char* name, engine::Widget::ClickCallback onClick) {
-    engine::Node* node = parent != nullptr ? parent->getChildByName(name) : nullptr;
-    if (auto* button = dynamic_cast<engine::Widget*>(node)) {
-        button->addClickListener(std::move(onClick));
-    } else {
-        engine::logError(kTag, "\"%s\" has no button \"%s\"", kLayout, name);
-    }
-}
+using mapui::playClick;
 
 }  // namespace
 
-FormMenu* FormMenu::create() {
-    auto* menu = new FormMenu();
-    if (!menu->init()) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
-}
+FormMenu* FormMenu::create() { return engine::createAutoreleased<FormMenu>(); }
 
 FormMenu::~FormMenu() { engine::NotificationCenter::instance().removeObserver(this, kPayReport); }
 
@@ -64,19 +50,13 @@ bool FormMenu::init() {
     }
     if (back == nullptr) engine::logError(kTag, "\"%s\" has no \"back\"", kLayout);
 
-    timeline_ = engine::LayoutLoader::createTimeline(kLayout);
-    if (timeline_ && back != nullptr) {
-        engine::Timeline* timeline = timeline_.get();
-        back->runAction(timeline);
-        timeline->gotoFrameAndPlay(0, 100, false);
-        // The callback stays on the timeline, so it also runs at every pass of the loop,
-        // where playing the loop again changes nothing.
-        timeline->setLastFrameCallFunc([timeline] { timeline->gotoFrameAndPlay(100, 300, true); });
-    }
+    // The title animates the "back" panel. The loop's callback stays on the timeline, so it
+    // also runs at every pass of the loop, where playing the loop again changes nothing.
+    timeline_ = mapui::playOpening(back, kLayout, kOpenEnd, kLoopStart, kLoopEnd);
 
-    bindButton(back, "guest", [this](engine::Ref* s) { start(s); });
-    bindButton(back, "setting", [this](engine::Ref* s) { setting(s); });
-    bindButton(back, "fb_login", [this](engine::Ref* s) { fbLogin(s); });
+    mapui::bind(mapui::child(back, "guest"), [this](engine::Ref* s) { start(s); });
+    mapui::bind(mapui::child(back, "setting"), [this](engine::Ref* s) { setting(s); });
+    mapui::bind(mapui::child(back, "fb_login"), [this](engine::Ref* s) { fbLogin(s); });
 
     if (Config::_isPlaySound) engine::Audio::instance().playMusic(kMusic, true);
     return true;
@@ -127,9 +107,7 @@ void FormMenu::enterGame() {
     // Read now, not at the tap.
     if (settings.getInt("firstInGame", 0) != 0) {
         User* user = Config::getUser();
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(FormStage::create(user != nullptr ? user->getCurChapters() : 1));
-        BoxChange::openScene(scene);
+        BoxChange::openScene(mapui::sceneWith<FormStage>(user != nullptr ? user->getCurChapters() : 1));
         return;
     }
     // Set before the comic opens, so a comic left early is not shown again.

@@ -32,6 +32,7 @@ public:
     bool isStarting() const { return starting_; }
 
 protected:
+    friend class engine::CreateAccess;
     FormMenu() = default;
 
 private:

@@ -1,7 +1,6 @@
 // The chapter map, built whole in its fixed order at creation.
 #include "scene/FormStage.h"
 
-#include <new>
 #include <string>
 
 #include "config/Config.h"
@@ -37,6 +36,7 @@ constexpr const char* kTag = "FormStage";
 constexpr int kFirstChapter = 1;
 constexpr int kLastChapter = 6;
 constexpr int kTutorialTag = 1011;
+constexpr const char* kCloudLayout = "res/ef_ani_cloud.csb";
 constexpr int kAdRewardZ = 10;
 
 std::string stageLayout(int chapter) { return mapui::format("res/item_stage_%d.csb", chapter); }
@@ -50,59 +50,59 @@ FormStage::FormStage() {
 
 FormStage::~FormStage() { engine::NotificationCenter::instance().removeAllObservers(this); }
 
-FormStage* FormStage::create(int chapter) {
-    auto* map = new (std::nothrow) FormStage();
-    if (map != nullptr && map->init(chapter)) {
-        map->autorelease();
-        return map;
-    }
-    delete map;
-    return nullptr;
-}
+FormStage* FormStage::create(int chapter) { return engine::createAutoreleased<FormStage>(chapter); }
 
-void FormStage::openMap(int chapter) {
-    engine::Scene* scene = engine::Scene::create();
-    if (FormStage* map = FormStage::create(chapter)) scene->addChild(map);
-    BoxChange::openScene(scene);
-}
+void FormStage::openMap(int chapter) { BoxChange::openScene(mapui::sceneWith<FormStage>(chapter)); }
 
 bool FormStage::init(int chapterId) {
     if (!engine::Layer::init()) return false;
-    User* user = Config::getUser();
-
-    // 1-2: the chapter record and its layout.
     chapterInfo = Config::getChapters(chapterId);
-    const std::string file = stageLayout(chapterId);
-    Node* root = engine::LayoutLoader::createNode(file);
-    if (root == nullptr) {
-        engine::logError(kTag, "chapter %d: no map layout %s", chapterId, file.c_str());
-        return false;
-    }
-    addChild(root);
-    sv = dynamic_cast<engine::ScrollView*>(mapui::child(root, "sv"));
-    back = mapui::child(sv != nullptr ? static_cast<Node*>(sv) : root, "back");
-
-    // 3-4: the bars.
-    if (BoxTop* top = BoxTop::create()) addChild(top);
-    bottom = BoxBottom::create(1);
-    if (bottom != nullptr) addChild(bottom);
-
-    // 5: the chapter's music.
+    Node* root = loadMapLayout(chapterId);
+    if (root == nullptr) return false;
+    addBars();
     if (Config::_isPlaySound) engine::Audio::instance().playMusic("audio/Kivra2_" + chapterInfo.musicStr, true);
-
-    // 6: the map's own animation.
-    if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file)) {
-        root->runAction(timeline);
-        timeline->play("layer_ani", true);
-    }
-
-    // 7: the bottom of the map is shown first.
+    if (engine::Timeline* timeline = mapui::runTimeline(root, stageLayout(chapterId))) timeline->play("layer_ani", true);
+    // The bottom of the map is shown first.
     if (sv != nullptr) {
         sv->setScrollBarEnabled(false);
         sv->jumpToBottom();
     }
+    setUpStageButtons(chapterId);
 
-    // 8: the stage buttons.
+    chapter = chapterId;
+    Config::getUser()->setCurChapters(chapterId);
+    setInfo(chapterId + 1);
+    if (sv != nullptr) sv->setTouchEnabled(true);
+
+    addArrowClouds();
+    setUpArrows();
+    offerCompensationOnce();
+    bookStagesPassed();
+    if (Config::_isNewbie) showTutorial();
+    return true;
+}
+
+Node* FormStage::loadMapLayout(int chapterId) {
+    const std::string file = stageLayout(chapterId);
+    Node* root = engine::LayoutLoader::createNode(file);
+    if (root == nullptr) {
+        engine::logError(kTag, "chapter %d: no map layout %s", chapterId, file.c_str());
+        return nullptr;
+    }
+    addChild(root);
+    sv = dynamic_cast<engine::ScrollView*>(mapui::child(root, "sv"));
+    back = mapui::child(sv != nullptr ? static_cast<Node*>(sv) : root, "back");
+    return root;
+}
+
+void FormStage::addBars() {
+    if (BoxTop* top = BoxTop::create()) addChild(top);
+    bottom = BoxBottom::create(1);
+    if (bottom != nullptr) addChild(bottom);
+}
+
+void FormStage::setUpStageButtons(int chapterId) {
+    User* user = Config::getUser();
     const int current = Config::getCurStageID();
     for (std::size_t j = 1; j <= chapterInfo.stages.size(); ++j) {
         const int stage = chapterInfo.stages[j - 1];
@@ -131,29 +131,20 @@ bool FormStage::init(int chapterId) {
         const int winType = Config::getLevel(stage).winType;
         if (winType != 1) mapui::setFrame(mode, mapui::format("btn_%d.png", winType));
     }
+}
 
-    // 9-11.
-    chapter = chapterId;
-    user->setCurChapters(chapterId);
-    setInfo(chapterId + 1);
-
-    // 12.
-    if (sv != nullptr) sv->setTouchEnabled(true);
-
-    // 13: clouds over the arrows.
+void FormStage::addArrowClouds() {
     for (const char* holder : {"cloud_next", "cloud_pre"}) {
         Node* parent = mapui::child(back, holder);
         if (parent == nullptr) continue;
-        if (Node* cloud = engine::LayoutLoader::createNode("res/ef_ani_cloud.csb")) {
+        if (Node* cloud = engine::LayoutLoader::createNode(kCloudLayout)) {
             parent->addChild(cloud);
-            if (engine::Timeline* timeline = engine::LayoutLoader::createTimeline("res/ef_ani_cloud.csb")) {
-                cloud->runAction(timeline);
-                timeline->play("cloud1", true);
-            }
+            if (engine::Timeline* timeline = mapui::runTimeline(cloud, kCloudLayout)) timeline->play("cloud1", true);
         }
     }
+}
 
-    // 14: the arrows.
+void FormStage::setUpArrows() {
     mapui::bind(mapui::child(back, "pre"), [this](engine::Ref* sender) { switchChapter(sender, 0); });
     mapui::bind(mapui::child(back, "next"), [this](engine::Ref* sender) { switchChapter(sender, 1); });
     if (chapter == kFirstChapter) {
@@ -164,22 +155,22 @@ bool FormStage::init(int chapterId) {
         mapui::setVisible(mapui::child(back, "unlock_word"), false);
         mapui::setVisible(mapui::child(back, "next"), false);
     }
+}
 
-    // 15: the one-time compensation; the flag also ends the first-run block.
+void FormStage::offerCompensationOnce() {
+    // The flag also ends the first-run block.
     engine::Settings& settings = engine::Settings::instance();
+    User* user = Config::getUser();
     if (!settings.getBool("IsFirstSaveData", false) && user->getCoin() != 1000) {
         openCompensation(static_cast<int>(Config::getPassiveScore() * 100), user->getCoin());
     }
     settings.setBool("IsFirstSaveData", true);
+}
 
-    // 16: stages passed.
+void FormStage::bookStagesPassed() {
     int passed = Config::getLastStageIndex(Config::getCurStageID()) - 1;
-    if (user->getStageStar(150) > 0) passed = 200;
-    settings.setInt(mapui::taskKey(12), passed);
-
-    // 17.
-    if (Config::_isNewbie) showTutorial();
-    return true;
+    if (Config::getUser()->getStageStar(150) > 0) passed = 200;
+    engine::Settings::instance().setInt(mapui::taskKey(12), passed);
 }
 
 Node* FormStage::stageButton(int position) const {

@@ -16,6 +16,7 @@ public:
     // A new scene holding the map of the chapter, opened through the mask.
     static void openMap(int chapter);
 
+    using engine::Layer::init;
     virtual bool init(int chapter);
     ~FormStage() override;
 
@@ -36,9 +37,22 @@ public:
     bool isChanging() const { return changing_; }
 
 protected:
+    friend class engine::CreateAccess;
     FormStage();
 
 private:
+    // Adds the chapter's layout and finds its scroll view and "back"; null when it does not load.
+    engine::Node* loadMapLayout(int chapter);
+    // The top and bottom bars.
+    void addBars();
+    // Stars, modes and the clicks of the stages open so far.
+    void setUpStageButtons(int chapter);
+    void addArrowClouds();
+    // The arrows to the previous and next chapters, hidden at the ends.
+    void setUpArrows();
+    // The one-time compensation of an old save.
+    void offerCompensationOnce();
+    void bookStagesPassed();
     void openChapterMap();
 
     void openGiftBox();

@@ -11,6 +11,7 @@
 #include "engine/Timeline.h"
 #include "scene/BoxChange.h"
 #include "scene/FormMenu.h"
+#include "scene/MapUi.h"
 
 namespace {
 
@@ -40,22 +41,9 @@ LoadingScene::~LoadingScene() {
     _ani = nullptr;
 }
 
-engine::Scene* LoadingScene::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (scene == nullptr) return nullptr;
-    scene->addChild(LoadingScene::create());
-    return scene;
-}
+engine::Scene* LoadingScene::createScene() { return mapui::sceneWith<LoadingScene>(); }
 
-LoadingScene* LoadingScene::create() {
-    auto* layer = new LoadingScene();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
+LoadingScene* LoadingScene::create() { return engine::createAutoreleased<LoadingScene>(); }
 
 bool LoadingScene::init() {
     if (!engine::Layer::init()) return false;
@@ -63,11 +51,8 @@ bool LoadingScene::init() {
     _layoutFile = kLayouts[engine::Random::next() % 3];
     if (engine::Node* layout = engine::LayoutLoader::createNode(_layoutFile)) {
         addChild(layout);
-        _ani = engine::LayoutLoader::createTimeline(_layoutFile);
-        if (_ani != nullptr) {
-            layout->runAction(_ani);
-            _ani->play("ani", true);
-        }
+        _ani = mapui::runTimeline(layout, _layoutFile);
+        if (_ani != nullptr) _ani->play("ani", true);
     } else {
         // The loading goes on without its animation.
         engine::logError(kTag, "no loading layout \"%s\"", _layoutFile.c_str());
@@ -139,9 +124,5 @@ void LoadingScene::loadCallBack(engine::Texture2D* texture) {
 }
 
 void LoadingScene::replaceToSelectScene() {
-    BoxChange::closeOver(this, BoxChange::kSceneDelay, [] {
-        engine::Scene* scene = engine::Scene::create();
-        scene->addChild(FormMenu::create());
-        BoxChange::openScene(scene);
-    });
+    BoxChange::closeOver(this, BoxChange::kSceneDelay, [] { BoxChange::openScene(mapui::sceneWith<FormMenu>()); });
 }

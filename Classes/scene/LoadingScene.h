@@ -57,6 +57,7 @@ public:
     const std::string& layoutFile() const { return _layoutFile; }
 
 protected:
+    friend class engine::CreateAccess;
     LoadingScene();
 
 private:

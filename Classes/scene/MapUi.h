@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "config/Config.h"
 #include "engine/Audio.h"
@@ -15,6 +16,8 @@
 #include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Ref.h"
+#include "engine/Scene.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/Timeline.h"
@@ -87,13 +90,21 @@ inline void setActive(engine::Node* node, bool active) {
     }
 }
 
+// The layout file's timeline, run by root (the node loaded from that file). Null when the
+// file has no timeline or there is no root; the caller picks what it plays.
+inline engine::Timeline* runTimeline(engine::Node* root, const std::string& file) {
+    if (root == nullptr) return nullptr;
+    engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file);
+    if (timeline != nullptr) root->runAction(timeline);
+    return timeline;
+}
+
 // Runs the layout's timeline on root: frames 0..openEnd once, then, when a loop is
 // given, loopStart..loopEnd looping. Null when the file has no timeline.
 inline engine::Timeline* playOpening(engine::Node* root, const std::string& file, int openEnd, int loopStart = -1,
                                      int loopEnd = -1) {
-    engine::Timeline* timeline = engine::LayoutLoader::createTimeline(file);
-    if (timeline == nullptr || root == nullptr) return timeline;
-    root->runAction(timeline);
+    engine::Timeline* timeline = runTimeline(root, file);
+    if (timeline == nullptr) return nullptr;
     timeline->gotoFrameAndPlay(0, openEnd, false);
     if (loopStart >= 0) {
         timeline->setLastFrameCallFunc([timeline, loopStart, loopEnd] {
@@ -108,6 +119,16 @@ inline void playSound(const std::string& file) {
 }
 
 inline void playClick() { playSound(kClickSound); }
+
+// A new scene holding a new T (made with init(args...)); the scene stays empty when T
+// does not initialise (its init logs why).
+template <class T, class... Args>
+engine::Scene* sceneWith(Args&&... args) {
+    engine::Scene* scene = engine::Scene::create();
+    if (scene == nullptr) return nullptr;
+    if (T* layer = engine::createAutoreleased<T>(std::forward<Args>(args)...)) scene->addChild(layer);
+    return scene;
+}
 
 inline engine::Settings& settings() { return engine::Settings::instance(); }
 

@@ -13,6 +13,7 @@
 #include "scene/BoxChange.h"
 #include "scene/FormMenu.h"
 #include "scene/FormStage.h"
+#include "scene/MapUi.h"
 #include "store/BoxSign.h"
 
 namespace {
@@ -20,75 +21,44 @@ namespace {
 constexpr const char* kTag = "settings";
 constexpr const char* kSettingsLayout = "res/sound_setting.csb";
 constexpr const char* kPauseLayout = "res/sound_setting2.csb";
-constexpr const char* kClick = "audio/Kivra2_btn_click.mp3";
 constexpr float kKnobTime = 0.2f;
+// Timeline ranges of the settings panel (the pause panel has none).
+constexpr int kOpenEnd = 50;
+constexpr int kCloseStart = 100;
+constexpr int kCloseEnd = 130;
 
-void playClick() {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(kClick);
-}
-
-engine::Node* lookUp(engine::Node* back, const char* name) {
-    engine::Node* node = back != nullptr ? back->getChildByName(name) : nullptr;
-    if (node == nullptr) engine::logError(kTag, "the panel has no \"%s\"", name);
-    return node;
-}
-
-void bindButton(engine::Node* node, engine::Widget::ClickCallback onClick) {
-    if (auto* button = dynamic_cast<engine::Widget*>(node)) {
-        button->addClickListener(std::move(onClick));
-    } else if (node != nullptr) {
-        engine::logError(kTag, "\"%s\" is not a button", node->getName().c_str());
-    }
-}
+using mapui::playClick;
 
 }  // namespace
 
-SoundSetting* SoundSetting::create(int type) {
-    auto* panel = new SoundSetting();
-    if (!panel->init(type)) {
-        delete panel;
-        return nullptr;
-    }
-    panel->autorelease();
-    return panel;
-}
+SoundSetting* SoundSetting::create(int type) { return engine::createAutoreleased<SoundSetting>(type); }
 
 bool SoundSetting::init(int type) {
     if (!engine::Layer::init()) return false;
     _type = type == kPause ? kPause : kSettings;
     _isSoundOn = engine::Settings::instance().getBool("Sound", true);
 
+    // A panel whose layout does not load still answers its callers (it shows nothing).
     const char* file = _type == kPause ? kPauseLayout : kSettingsLayout;
-    engine::Node* layout = engine::LayoutLoader::createNode(file);
-    if (layout != nullptr) {
-        addChild(layout);
-        back = layout->getChildByName("back");
-    }
+    loadLayout(file);
+    engine::Node* back = getBack();
     if (back == nullptr) engine::logError(kTag, "\"%s\" has no \"back\"", file);
 
     if (_type == kPause) {
-        bindButton(lookUp(back, "exit"), [this](engine::Ref* s) { exit(s); });
+        bindButton("exit", [this](engine::Ref* s) { exit(s); });
     } else {
         const bool social = Config::_isLoginFb;
-        for (const char* name : {"fb_icon", "fb_logout"}) {
-            if (engine::Node* node = lookUp(back, name)) node->setVisible(social);
-        }
-        for (const char* name : {"guest_icon", "guest_logout"}) {
-            if (engine::Node* node = lookUp(back, name)) node->setVisible(!social);
-        }
-        _timeline = engine::LayoutLoader::createTimeline(file);
-        if (_timeline && layout != nullptr) {
-            layout->runAction(_timeline.get());
-            _timeline->gotoFrameAndPlay(0, 50, false);
-        }
-        bindButton(lookUp(back, social ? "fb_logout" : "guest_logout"), [this](engine::Ref* s) { logout(s); });
-        bindButton(lookUp(back, "sign"), [this](engine::Ref* s) { sign(s); });
+        for (const char* name : {"fb_icon", "fb_logout"}) mapui::setVisible(mapui::child(back, name), social);
+        for (const char* name : {"guest_icon", "guest_logout"}) mapui::setVisible(mapui::child(back, name), !social);
+        playOpening(kOpenEnd);
+        bindButton(social ? "fb_logout" : "guest_logout", [this](engine::Ref* s) { logout(s); });
+        bindButton("sign", [this](engine::Ref* s) { sign(s); });
     }
-    bindButton(lookUp(back, "btn_ok"), [this](engine::Ref* s) { btn_ok(s); });
-    engine::Node* toggle = lookUp(back, "sound_switch");
-    bindButton(toggle, [this](engine::Ref* s) { setting(s); });
+    bindButton("btn_ok", [this](engine::Ref* s) { btn_ok(s); });
+    engine::Node* toggle = mapui::child(back, "sound_switch");
+    mapui::bind(toggle, [this](engine::Ref* s) { setting(s); });
 
-    engine::Node* knob = lookUp(back, "sound");
+    engine::Node* knob = mapui::child(back, "sound");
     if (toggle != nullptr && knob != nullptr) {
         const float quarter = toggle->getContentSize().width / 4.0f;
         knob->setPositionX(toggle->getPositionX() + (_isSoundOn ? -quarter : quarter));
@@ -102,8 +72,8 @@ void SoundSetting::setting(engine::Ref* /*sender*/) {
     engine::Settings::instance().setBool("Sound", _isSoundOn);
     Config::_isPlaySound = _isSoundOn;
 
-    engine::Node* toggle = back != nullptr ? back->getChildByName("sound_switch") : nullptr;
-    engine::Node* knob = back != nullptr ? back->getChildByName("sound") : nullptr;
+    engine::Node* toggle = mapui::optionalChild(getBack(), "sound_switch");
+    engine::Node* knob = mapui::optionalChild(getBack(), "sound");
     if (toggle != nullptr && knob != nullptr) {
         const float half = toggle->getContentSize().width / 2.0f;
         knob->runAction(engine::MoveBy::create(kKnobTime, engine::Vec2(_isSoundOn ? -half : half, 0.0f)));
@@ -121,12 +91,7 @@ void SoundSetting::setting(engine::Ref* /*sender*/) {
 void SoundSetting::btn_ok(engine::Ref* /*sender*/) {
     engine::NotificationCenter::instance().post("CancelPause");
     playClick();
-    if (_type == kPause || !_timeline) {
-        removeFromParent();
-        return;
-    }
-    _timeline->gotoFrameAndPlay(100, 130, false);
-    _timeline->setLastFrameCallFunc([this] { removeFromParent(); });
+    close(kCloseStart, kCloseEnd);
 }
 
 void SoundSetting::exit(engine::Ref* /*sender*/) {
@@ -139,9 +104,7 @@ void SoundSetting::exit(engine::Ref* /*sender*/) {
 
 void SoundSetting::returnToStageMap() {
     User* user = Config::getUser();
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(FormStage::create(user != nullptr ? user->getCurChapters() : 1));
-    BoxChange::openScene(scene);
+    BoxChange::openScene(mapui::sceneWith<FormStage>(user != nullptr ? user->getCurChapters() : 1));
 }
 
 void SoundSetting::logout(engine::Ref* /*sender*/) {
@@ -152,9 +115,7 @@ void SoundSetting::logout(engine::Ref* /*sender*/) {
         Config::showSDKAd(kActLogout);
         Config::_isLoginFb = false;
     }
-    engine::Scene* scene = engine::Scene::create();
-    scene->addChild(FormMenu::create());
-    engine::SceneRunner::instance().replace(scene);
+    engine::SceneRunner::instance().replace(mapui::sceneWith<FormMenu>());
 }
 
 void SoundSetting::sign(engine::Ref* /*sender*/) {

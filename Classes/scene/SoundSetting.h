@@ -3,10 +3,9 @@
 // the pause panel of a level: the sound switch, resume, and leave for the chapter map.
 #pragma once
 
-#include "engine/Scene.h"
-#include "engine/Timeline.h"
+#include "scene/DialogLayer.h"
 
-class SoundSetting : public engine::Layer {
+class SoundSetting : public DialogLayer {
 public:
     static constexpr int kSettings = 0;
     static constexpr int kPause = 1;
@@ -30,14 +29,13 @@ public:
     // "sign" (type 0)
     void sign(engine::Ref* sender);
 
-    engine::Node* getBack() const { return back; }
     bool isSoundOn() const { return _isSoundOn; }
     int getType() const { return _type; }
-    engine::Timeline* getTimeline() const { return _timeline.get(); }
     // True once "exit" or logout has begun leaving the screen.
     bool isLeaving() const { return leaving_; }
 
 protected:
+    friend class engine::CreateAccess;
     SoundSetting() = default;
 
 private:
@@ -45,9 +43,7 @@ private:
     // The seven-day sign-in dialog on the panel, one at a time.
     void openSignIn();
 
-    engine::Node* back = nullptr;
     bool _isSoundOn = true;
     int _type = kSettings;
-    engine::RefPtr<engine::Timeline> _timeline;  // type 0
     bool leaving_ = false;
 };

@@ -9,15 +9,7 @@
 
 #include "config/Records.h"
 #include "scene/DialogLayer.h"
-
-namespace engine {
-class Button;
-class EventCustom;
-class ImageView;
-class ListView;
-class LoadingBar;
-class Widget;
-}  // namespace engine
+#include "engine/Fwd.h"
 
 class BoxFaceBookInvite : public DialogLayer {
 public:

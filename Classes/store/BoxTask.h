@@ -6,10 +6,7 @@
 #include <vector>
 
 #include "scene/DialogLayer.h"
-
-namespace engine {
-class ScrollView;
-}
+#include "engine/Fwd.h"
 
 class BoxTask : public DialogLayer {
 public:

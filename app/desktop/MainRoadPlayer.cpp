@@ -6,6 +6,7 @@
 
 #include "AutoPlayer.h"
 #include "config/Config.h"
+#include "engine/Label.h"
 #include "engine/NotificationCenter.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
@@ -15,6 +16,7 @@
 #include "engine/Widget.h"
 #include "game/NewGameLayer.h"
 #include "model/User.h"
+#include "scene/BoxBottom.h"
 #include "scene/BoxChange.h"
 #include "scene/BoxFail.h"
 #include "scene/BoxGetTicket.h"
@@ -31,13 +33,21 @@
 #include "scene/SoundSetting.h"
 #include "store/Box5Star.h"
 #include "store/BoxAd.h"
+#include "store/BoxBuyItem.h"
+#include "store/BoxEnhance.h"
 #include "store/BoxFaceBookInvite.h"
 #include "store/BoxFb.h"
+#include "store/BoxFirstCharge.h"
 #include "store/BoxMakeUp.h"
 #include "store/BoxPresent.h"
-#include "store/Grants.h"
 #include "store/BoxReward.h"
+#include "store/BoxShop.h"
 #include "store/BoxSign.h"
+#include "store/BoxTask.h"
+#include "store/Grants.h"
+#include "store/ItemShop.h"
+#include "store/PaySettlement.h"
+#include "store/TaskRow.h"
 
 using engine::Node;
 using engine::Vec2;
@@ -81,7 +91,18 @@ T* findNode(Node* from = nullptr) {
     return nullptr;
 }
 
-// ---- the map's pop-up boxes ------------------------------------------------------------
+// ---- the map's pop-up boxes and the store ----------------------------------------------
+
+// A new dialog's opening range has played (the longest is 60 frames at 60 per second).
+constexpr int kOpeningFrames = 44;
+// The sign-in opens half a second after the map: the road waits a little longer.
+constexpr long kSignInWait = 40;
+// Claims from one tab at the most (more rows than the sample tables hold).
+constexpr int kMostRows = 20;
+// Once in a while a person spends diamonds in the shop: after every this many stages.
+constexpr int kShopEveryStages = 4;
+// Goods of this type are packs bought with diamonds.
+constexpr int kPackType = 1;
 
 struct PopUp {
     const char* name;
@@ -95,12 +116,11 @@ bool isA(Node* node) {
 }
 
 const PopUp kPopUps[] = {
-    {"BoxReward (reward list)", "btn_ok", isA<BoxReward>},
-    {"BoxSign (sign-in)", "okBtn", isA<BoxSign>},
     {"BoxMakeUp (compensation)", "btn_ok", isA<BoxMakeUp>},
     {"BoxPresent (gift)", "btn_ok", isA<BoxPresent>},
     {"BoxAd (advert reward)", "btn_ok", isA<BoxAd>},
     {"Box5Star (rating prompt)", "exit", isA<Box5Star>},
+    {"BoxFirstCharge (first-purchase pack)", "exit", isA<BoxFirstCharge>},
 };
 
 const PopUp* popUpOf(Node* node) {
@@ -110,10 +130,37 @@ const PopUp* popUpOf(Node* node) {
     return nullptr;
 }
 
-std::string popUpName(Node* node) {
+// The store's dialogs, as the road reports them.
+std::string storeDialogName(Node* node) {
     if (const PopUp* p = popUpOf(node)) return p->name;
-    if (dynamic_cast<BoxFb*>(node) != nullptr) return "BoxFb (social pages)";
+    struct Named {
+        const char* name;
+        bool (*is)(Node*);
+    };
+    static const Named kDialogs[] = {
+        {"BoxFb (social pages)", isA<BoxFb>},
+        {"BoxSign (sign-in)", isA<BoxSign>},
+        {"BoxTask (tasks)", isA<BoxTask>},
+        {"BoxShop (shop)", isA<BoxShop>},
+        {"BoxReward (reward list)", isA<BoxReward>},
+        {"BoxBuyItem (item purchase)", isA<BoxBuyItem>},
+        {"BoxEnhance (skills)", isA<BoxEnhance>},
+    };
+    for (const Named& d : kDialogs) {
+        if (d.is(node)) return d.name;
+    }
     return "";
+}
+
+// The part of a scroll view's height where a row can be tapped (the whole view, less a margin).
+void viewBand(engine::ScrollView* sv, float& low, float& high) {
+    constexpr float kMargin = 10.0f;
+    low = kBandLow;
+    high = kBandHigh;
+    if (sv == nullptr) return;
+    const engine::Size size = sv->getContentSize();
+    low = sv->convertToWorldSpace(Vec2(0.0f, 0.0f)).y + kMargin;
+    high = sv->convertToWorldSpace(Vec2(0.0f, size.height)).y - kMargin;
 }
 
 // The first pop-up below `from`, depth-first.
@@ -143,8 +190,7 @@ std::string dialogName(Node* node) {
     if (dynamic_cast<BoxFaceBookInvite*>(node) != nullptr) return "BoxFaceBookInvite (friend invitation)";
     if (dynamic_cast<BoxTimeStage*>(node) != nullptr) return "BoxTimeStage (timed-match entry)";
     if (dynamic_cast<BoxGetTicket*>(node) != nullptr) return "BoxGetTicket (tickets)";
-    if (dynamic_cast<BoxReward*>(node) != nullptr) return "BoxReward (reward list)";
-    return popUpName(node);
+    return storeDialogName(node);
 }
 
 void collectDialogs(Node* node, std::set<std::pair<const void*, std::string>>& found) {
@@ -162,7 +208,14 @@ engine::ScrollView* enclosingScrollView(Node* node) {
 
 }  // namespace
 
-MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : print_(out, true), options_(options) {}
+MainRoadPlayer::MainRoadPlayer(std::FILE* out, Options options) : print_(out, true), options_(options) {
+    grants::setWatcher([this](const stRewardInfo& reward) {
+        ++grantsSeen_;
+        print_("grant: %s x%d", reward.item.idStr.c_str(), reward.count);
+    });
+}
+
+MainRoadPlayer::~MainRoadPlayer() { grants::setWatcher(nullptr); }
 
 MainRoadPlayer::MainRoadPlayer(std::FILE* out) : MainRoadPlayer(out, Options()) {}
 
@@ -215,8 +268,11 @@ void MainRoadPlayer::frame() {
     // Textures decode on the cache's worker thread while frames go by; a real frame loop
     // leaves it time, so does this one.
     if (engine::TextureCache::instance().getPendingAsyncCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const PendingPay paying = pendingPay();
+    grantsBefore_ = grantsSeen_;
     runner().step(options_.frameTime);
     ++frames_;
+    reportPayment(paying);
     observe();
 }
 
@@ -259,7 +315,6 @@ bool MainRoadPlayer::stuck(const std::string& what) {
 
 MainRoadPlayer::Result MainRoadPlayer::run() {
     result_ = Result();
-    const GrantReport grantReport(this);
     observe();
     bool ok = enterFromLaunch();
     while (ok && static_cast<int>(result_.stages.size()) < options_.stages) {
@@ -313,39 +368,43 @@ bool MainRoadPlayer::enterFromLaunch() {
     return stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map");
 }
 
-bool MainRoadPlayer::scrollIntoView(engine::Widget* widget) {
+bool MainRoadPlayer::scrollIntoView(engine::Widget* widget) { return scrollIntoView(widget, kBandLow, kBandHigh); }
+
+bool MainRoadPlayer::scrollIntoView(engine::Widget* widget, float low, float high) {
     engine::ScrollView* sv = enclosingScrollView(widget);
+    // Drags start near the view's left edge (on the map: left of the stage path).
+    const float dragX = (sv != nullptr ? sv->convertToWorldSpace(Vec2(0.0f, 0.0f)).x : 0.0f) + kDragX;
     for (int drag = 0; drag < kMaxDrags; ++drag) {
         const float y = worldCentre(widget).y;
-        if (y >= kBandLow && y <= kBandHigh) return true;
+        if (y >= low && y <= high) return true;
         if (sv == nullptr) return stuck("\"" + widget->getName() + "\" is off the screen and nothing scrolls");
-        // Drag the map the way the finger would: the content follows it.
-        const float want = (kBandLow + kBandHigh) * 0.5f - y;
-        const float distance = std::max(-(kBandHigh - kBandLow), std::min(kBandHigh - kBandLow, want));
-        const float from = distance > 0.0f ? kBandLow : kBandHigh;
+        // Drag the view the way the finger would: the content follows it.
+        const float want = (low + high) * 0.5f - y;
+        const float distance = std::max(-(high - low), std::min(high - low, want));
+        const float from = distance > 0.0f ? low : high;
         const float to = from + distance;
-        Vec2 at(kDragX, from);
+        Vec2 at(dragX, from);
         runner().touchBegan(at);
         const int steps = std::max(1, static_cast<int>(std::abs(distance) / kDragStep));
         for (int i = 1; i <= steps; ++i) {
             at.y = from + distance * static_cast<float>(i) / static_cast<float>(steps);
             runner().touchMoved(at);
         }
-        runner().touchEnded(Vec2(kDragX, to));
+        runner().touchEnded(Vec2(dragX, to));
         const float moved = worldCentre(widget).y - y;
         frame();
-        if (std::abs(moved) < 0.5f) break;  // at the end of the map
+        if (std::abs(moved) < 0.5f) break;  // at the end of the view
     }
     const float y = worldCentre(widget).y;
-    if (y >= kBandLow && y <= kBandHigh) return true;
-    return stuck("the map does not scroll \"" + widget->getName() + "\" into view (y " + std::to_string(y) + ")");
+    if (y >= low && y <= high) return true;
+    return stuck("the view does not scroll \"" + widget->getName() + "\" into view (y " + std::to_string(y) + ")");
 }
 
 bool MainRoadPlayer::playStage() {
     if (!stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map")) return false;
     settle(kSettleFrames);
 
-    if (!answerPopUps()) return false;
+    if (!visitTheMap()) return false;
 
     const int stage = Config::getCurStageID();
     const int chapter = Config::getChaptersID(stage);
@@ -511,44 +570,6 @@ bool MainRoadPlayer::declineRevive(long& waited) {
     return true;
 }
 
-// ---- what the road is given -------------------------------------------------------------
-
-MainRoadPlayer::GrantReport::GrantReport(const MainRoadPlayer* player) {
-    grants::setWatcher([player](const stRewardInfo& reward) {
-        player->print_("grant: %s x%d", reward.item.idStr.c_str(), reward.count);
-    });
-}
-
-MainRoadPlayer::GrantReport::~GrantReport() { grants::setWatcher(nullptr); }
-
-bool MainRoadPlayer::answerPopUps() {
-    constexpr int kMostAtOnce = 8;
-    // The sign-in opens half a second after the map.
-    settle(kSettleFrames);
-    bool signClaimed = false;
-    for (int i = 0; i < kMostAtOnce; ++i) {
-        engine::RefPtr<Node> box(findPopUp(mainLayer<FormStage>()));
-        if (!box) return true;
-        // A person waits for the sign-in to stamp today, closes its reward list, then the sign-in.
-        auto* sign = dynamic_cast<BoxSign*>(box.get());
-        if (sign != nullptr && !signClaimed) {
-            signClaimed = true;
-            if (!stepUntil([sign] { return findNode<BoxReward>(sign) != nullptr; }, "the sign-in's claim")) return false;
-            settle(kSettleFrames);
-            box = findNode<BoxReward>(sign);
-        }
-        const PopUp* popUp = popUpOf(box.get());
-        engine::Widget* button = findButton(popUp->answer, box.get());
-        if (button == nullptr) return stuck(std::string(popUp->name) + " has no \"" + popUp->answer + "\" button");
-        print_("tap: \"%s\" (%s)", popUp->answer, popUp->name);
-        tap(button);
-        if (!stepUntil([&box] { return box->getParent() == nullptr; }, std::string("the close of ") + popUp->name)) {
-            return false;
-        }
-    }
-    return stuck("the map keeps opening boxes");
-}
-
 void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
     User* user = Config::getUser();
     if (user == nullptr) return;
@@ -563,6 +584,181 @@ void MainRoadPlayer::printProfile(const std::vector<int>& stages) const {
     print_("current chapter %d, current stage %d", user->getCurChapters(), Config::getCurStageID());
 }
 
+// ---- the store on the way -------------------------------------------------------------
+
+bool MainRoadPlayer::visitTheMap() { return answerPopUps() && claimSignIn() && claimFinishedTasks() && buyShopPack(); }
+
+bool MainRoadPlayer::answerPopUps() {
+    constexpr int kMostAtOnce = 8;
+    for (int i = 0; i < kMostAtOnce; ++i) {
+        engine::RefPtr<Node> box(findPopUp(mainLayer<FormStage>()));
+        if (!box) return true;
+        const PopUp* popUp = popUpOf(box.get());
+        if (!closeWith(box.get(), popUp->answer, popUp->name)) return false;
+    }
+    return stuck("the map keeps opening boxes");
+}
+
+bool MainRoadPlayer::closeRewardList(const std::string& what) {
+    if (!stepUntil([] { return findNode<BoxReward>() != nullptr; }, "the reward list of " + what)) return false;
+    settle(kSettleFrames);
+    return closeWith(findNode<BoxReward>(), "btn_ok", "reward list");
+}
+
+bool MainRoadPlayer::closeWith(Node* dialog, const char* button, const std::string& what) {
+    engine::RefPtr<Node> keep(dialog);
+    engine::Widget* widget = dialog != nullptr ? findButton(button, dialog) : nullptr;
+    if (widget == nullptr) return stuck(what + " has no \"" + button + "\" button");
+    print_("tap: \"%s\" (%s)", button, what.c_str());
+    tap(widget);
+    return stepUntil([&keep] { return keep->getParent() == nullptr; }, "the close of " + what);
+}
+
+bool MainRoadPlayer::claimSignIn() {
+    // The bar opens the sign-in by itself half a second after the map while today is not signed.
+    const int today = Config::getTodayTime();
+    const bool due = today != 0 && !Config::_isNewbie && Config::getUser()->getSignState(today) == 0;
+    if (!due && findNode<BoxSign>() == nullptr) return true;
+    for (long i = 0; i < kSignInWait && findNode<BoxSign>() == nullptr; ++i) frame();
+    engine::RefPtr<BoxSign> sign(findNode<BoxSign>());
+    if (!sign) {
+        print_("sign-in: due today, but the map did not open it");
+        return true;
+    }
+    // It stamps today by itself and shows the day's rewards.
+    if (!closeRewardList("the sign-in")) return false;
+    print_("sign-in: day %d claimed", Config::getUser()->getSignDay());
+    return closeWith(sign.get(), "okBtn", "sign-in");
+}
+
+bool MainRoadPlayer::claimFinishedTasks() {
+    FormStage* map = mainLayer<FormStage>();
+    BoxBottom* bar = map != nullptr ? map->getBottom() : nullptr;
+    Node* badge = bar != nullptr && bar->getBack() != nullptr ? bar->getBack()->getChildByName("tips") : nullptr;
+    if (badge == nullptr || !badge->isVisible()) return true;
+    engine::Widget* open = findButton("btn_2", bar);
+    if (open == nullptr) return stuck("the bottom bar has no task button \"btn_2\"");
+    print_("tap: \"btn_2\" (tasks: the badge shows one finished)");
+    tap(open);
+    if (!stepUntil([] { return findNode<BoxTask>() != nullptr; }, "the task dialog")) return false;
+    engine::RefPtr<BoxTask> tasks(findNode<BoxTask>());
+    settle(kOpeningFrames);
+
+    // The daily tab first; the achievements when no daily task was finished.
+    int claimed = claimRowsOfTab(tasks.get());
+    if (claimed < 0) return false;
+    if (claimed == 0) {
+        engine::Widget* achieve = findButton("achieve", tasks.get());
+        if (achieve == nullptr) return stuck("the task dialog has no \"achieve\" tab");
+        print_("tap: \"achieve\" (achievements)");
+        tap(achieve);
+        claimed = claimRowsOfTab(tasks.get());
+        if (claimed < 0) return false;
+        if (claimed == 0) print_("tasks: the badge showed, but no row could be claimed");
+    }
+    return closeWith(tasks.get(), "exit", "tasks");
+}
+
+int MainRoadPlayer::claimRowsOfTab(BoxTask* tasks) {
+    int claimed = 0;
+    for (int row = 0; row < kMostRows; ++row) {
+        // The rows slide in; a person waits until they stand still.
+        auto still = [tasks] {
+            for (Node* r : tasks->rowsFromTop()) {
+                if (r->getNumberOfRunningActions() > 0) return false;
+            }
+            return true;
+        };
+        if (!stepUntil(still, "the task rows to stand still")) return -1;
+        engine::Widget* claim = nullptr;
+        std::string what;
+        for (Node* r : tasks->rowsFromTop()) {
+            auto* sure = dynamic_cast<engine::Button*>(findButton("sure", r));
+            if (sure == nullptr || sure->getNormalPicture().name != TaskRow::kClaimPicture) continue;
+            claim = sure;
+            auto* word = dynamic_cast<engine::Label*>(r->findChildByName("word"));
+            what = word != nullptr ? word->getString() : "row " + std::to_string(r->getTag());
+            break;
+        }
+        if (claim == nullptr) return claimed;
+        float low = 0.0f, high = 0.0f;
+        viewBand(enclosingScrollView(claim), low, high);
+        if (!scrollIntoView(claim, low, high)) return -1;
+        print_("tap: \"sure\" (claim: %s)", what.c_str());
+        tap(claim);
+        if (!closeRewardList("the claim")) return -1;
+        ++claimed;
+    }
+    return claimed;
+}
+
+bool MainRoadPlayer::buyShopPack() {
+    const int played = static_cast<int>(result_.stages.size());
+    if (played == 0 || played % kShopEveryStages != 0 || shopVisitedAt_ == played) return true;
+    shopVisitedAt_ = played;
+    const int diamonds = Config::getUser()->getItemNum("dm");
+    // The cheapest pack the diamonds pay for.
+    const stGoodsInfo* pack = nullptr;
+    for (const auto& entry : Config::_goodsConfig) {
+        const stGoodsInfo& goods = entry.second;
+        if (goods.type != kPackType || goods.payPrice > diamonds) continue;
+        if (pack == nullptr || goods.payPrice < pack->payPrice) pack = &goods;
+    }
+    if (pack == nullptr) {
+        print_("shop: no pack that %d diamonds pay for", diamonds);
+        return true;
+    }
+    const std::string id = pack->idStr;
+    const std::string name = pack->nameStr;
+    const int price = pack->payPrice;
+
+    FormStage* map = mainLayer<FormStage>();
+    engine::Widget* open = findButton("btn_4", map != nullptr ? map->getBottom() : nullptr);
+    if (open == nullptr) return stuck("the bottom bar has no shop button \"btn_4\"");
+    print_("tap: \"btn_4\" (shop)");
+    tap(open);
+    if (!stepUntil([] { return findNode<BoxShop>() != nullptr; }, "the shop")) return false;
+    engine::RefPtr<BoxShop> shop(findNode<BoxShop>());
+    settle(kOpeningFrames);
+
+    engine::Widget* buy = nullptr;
+    if (engine::ScrollView* list = shop->getList()) {
+        for (Node* child : list->getInnerContainer()->getChildren()) {
+            auto* cell = dynamic_cast<ItemShop*>(child);
+            if (cell != nullptr && cell->getInfo().idStr == id) buy = findButton("buy_btn", cell);
+        }
+    }
+    if (buy == nullptr) return stuck("the shop lists no \"buy_btn\" for " + name);
+    float low = 0.0f, high = 0.0f;
+    viewBand(enclosingScrollView(buy), low, high);
+    if (!scrollIntoView(buy, low, high)) return false;
+    print_("tap: \"buy_btn\" (shop: %s for %d diamonds)", name.c_str(), price);
+    tap(buy);
+    const int after = Config::getUser()->getItemNum("dm");
+    if (after != diamonds - price) return stuck("the shop did not sell " + name);
+    print_("shop: bought %s, diamonds %d -> %d", name.c_str(), diamonds, after);
+    if (!closeRewardList("the purchase")) return false;
+    return closeWith(shop.get(), "exit", "shop");
+}
+
+MainRoadPlayer::PendingPay MainRoadPlayer::pendingPay() const {
+    PendingPay pay;
+    if (!PaySettlement::hasPending()) return pay;
+    pay.payIndex = PaySettlement::pendingPayIndex();
+    pay.goods = PaySettlement::pendingGoodsId();
+    return pay;
+}
+
+void MainRoadPlayer::reportPayment(const PendingPay& before) {
+    if (before.goods.empty()) return;
+    const PendingPay now = pendingPay();
+    if (now.goods == before.goods && now.payIndex == before.payIndex) return;
+    // The frame's report ended the purchase: it either paid the goods out or nothing.
+    const bool paid = grantsSeen_ != grantsBefore_;
+    print_("payment settled: goods %s (pay index %d)%s", before.goods.c_str(), before.payIndex,
+           paid ? "" : ", nothing granted");
+}
+
 // ---- the timed match ---------------------------------------------------------------------
 
 bool MainRoadPlayer::timedMatchDue() const {
@@ -573,6 +769,8 @@ bool MainRoadPlayer::playTimedMatch() {
     timedPlayed_ = true;
     if (!stepUntil([] { return mainLayer<FormStage>() != nullptr && idle(); }, "the chapter map")) return false;
     settle(kSettleFrames);
+    // The map's own boxes come first: they cover the bar.
+    if (!visitTheMap()) return false;
     const int chapter = mainLayer<FormStage>()->getChapter();
     engine::Widget* open = findButton("btn_8", mainLayer<FormStage>());
     if (open == nullptr) return stuck("the bottom bar has no timed-match button \"btn_8\"");
@@ -648,20 +846,7 @@ bool MainRoadPlayer::collectDailyTier(TimedRecord& record) {
     record.dailyTier = engine::Settings::instance().getInt("DailyMatchLv", 0);
     if (record.dailyTier != before + 1) return stuck("the daily tier was not collected");
     print_("timed match: daily tier %d collected", record.dailyTier);
-    if (!stepUntil([] { return findNode<BoxReward>() != nullptr; }, "the reward list")) return false;
-    settle(kSettleFrames);
-    engine::Widget* ok = findButton("btn_ok", findNode<BoxReward>());
-    if (ok == nullptr) return stuck("the reward list has no \"btn_ok\" button");
-    print_("tap: \"btn_ok\" (reward list)");
-    tap(ok);
-    return stepUntil([] { return findNode<BoxReward>() == nullptr; }, "the reward list to close");
+    return closeRewardList("the daily tier");
 }
 
-bool MainRoadPlayer::closeTimedEntry() {
-    BoxTimeStage* entry = findNode<BoxTimeStage>();
-    engine::Widget* exit = entry != nullptr ? findButton("exit", entry) : nullptr;
-    if (exit == nullptr) return stuck("the timed-match entry has no \"exit\" button");
-    print_("tap: \"exit\" (timed-match entry)");
-    tap(exit);
-    return stepUntil([] { return findNode<BoxTimeStage>() == nullptr; }, "the timed-match entry to close");
-}
+bool MainRoadPlayer::closeTimedEntry() { return closeWith(findNode<BoxTimeStage>(), "exit", "timed-match entry"); }

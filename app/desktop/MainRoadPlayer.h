@@ -16,6 +16,7 @@
 #include "engine/Geometry.h"
 
 class BoxStage;
+class BoxTask;
 class NewGameLayer;
 
 class MainRoadPlayer {
@@ -66,6 +67,9 @@ public:
     // Lines go to `out` (null: nowhere).
     MainRoadPlayer(std::FILE* out, Options options);
     explicit MainRoadPlayer(std::FILE* out);
+    ~MainRoadPlayer();
+    MainRoadPlayer(const MainRoadPlayer&) = delete;
+    MainRoadPlayer& operator=(const MainRoadPlayer&) = delete;
 
     // Plays from the scene running now (the launch's loading scene, or any later screen).
     Result run();
@@ -97,18 +101,32 @@ private:
     bool playStage();
     // Drags the map's scroll view until the widget's centre shows between the bars.
     bool scrollIntoView(engine::Widget* widget);
+    // The same in any scroll view: until the centre lies between low and high.
+    bool scrollIntoView(engine::Widget* widget, float low, float high);
     bool declineRevive(long& waited);
-    // Answers the boxes the map pops up as a person would: takes what they give, puts off
-    // the rating prompt.
+    // What a person does on the map before the next stage: answers the boxes it pops up
+    // (takes what they give, puts off the rating prompt and the paid pack), collects the
+    // sign-in when it opens, claims finished tasks when the bar's badge shows them, and
+    // now and then buys a pack in the shop with diamonds.
+    bool visitTheMap();
     bool answerPopUps();
-
-    // Prints one line per grant while it lives.
-    struct GrantReport {
-        explicit GrantReport(const MainRoadPlayer* player);
-        ~GrantReport();
-        GrantReport(const GrantReport&) = delete;
-        GrantReport& operator=(const GrantReport&) = delete;
+    bool claimSignIn();
+    bool claimFinishedTasks();
+    // Claims every finished row of the task dialog's tab; the number claimed, -1 when stuck.
+    int claimRowsOfTab(BoxTask* tasks);
+    bool buyShopPack();
+    // Waits for a reward list, then closes it with its OK.
+    bool closeRewardList(const std::string& what);
+    // Taps the dialog's button (the line names the dialog as `what`) and waits until the
+    // dialog has gone.
+    bool closeWith(engine::Node* dialog, const char* button, const std::string& what);
+    // The pending real-money purchase before a frame, reported when the frame ends it.
+    struct PendingPay {
+        int payIndex = 0;
+        std::string goods;
     };
+    PendingPay pendingPay() const;
+    void reportPayment(const PendingPay& before);
 
     // The timed match, once a run, from the bottom bar while a ticket is held: started,
     // played with the automatic aiming, a reached daily tier collected, the entry closed.
@@ -127,5 +145,8 @@ private:
     long frames_ = 0;
     engine::Scene* lastScene_ = nullptr;  // compared only, never used
     std::set<std::pair<const void*, std::string>> openDialogs_;
+    long grantsSeen_ = 0;
+    long grantsBefore_ = 0;  // grantsSeen_ when the frame began
+    int shopVisitedAt_ = 0;  // stages played when the shop was last visited
     bool timedPlayed_ = false;
 };

@@ -34,6 +34,7 @@
 #include "model/User.h"
 #include "scene/BoxTop.h"
 #include "scene/FormMenu.h"
+#include "store/PaySettlement.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(MainRoadTest, ASeededRoadPrintsThePinnedLines) {
     Output out;
     const MainRoadPlayer::Result result = play(2, out);
     ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
-    EXPECT_EQ(fnv1a(out.text()), 0x48261f31445d0825ULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
+    EXPECT_EQ(fnv1a(out.text()), 0x99105a989c28f55eULL) << std::hex << fnv1a(out.text()) << "\n" << out.text();
 }
 
 TEST_F(MainRoadTest, ALostStageDeclinesTheReviveAndReturnsThroughTheFailDialog) {
@@ -307,6 +308,79 @@ TEST_F(MainRoadTest, TheTicketsOfTheThirdStartTakeTheRoadThroughATimedMatch) {
     EXPECT_EQ(settings.getInt("WeekMatchTicket", 0), 1);
     EXPECT_EQ(settings.getInt("DailyMatchLv", 0), timed.dailyTier);
     EXPECT_EQ(savedProfile()->getWeekAllScore(), timed.score);
+}
+
+// Past the tutorial's stage: the sign-in collected when the map opens it, the finished
+// "Play 3 levels" claimed from the task dialog the badge points to, a pack bought with
+// diamonds in the shop on the way; each grant printed and saved.
+TEST_F(MainRoadTest, TheRoadCollectsTheSignInClaimsAFinishedTaskAndBuysAPack) {
+    launch();
+    Output out;
+    const MainRoadPlayer::Result result = play(5, out);
+    ASSERT_EQ(result.outcome, MainRoadPlayer::Outcome::Finished) << result.message << "\n" << out.text();
+    const std::string text = out.text();
+    const std::vector<std::vector<const char*>> runs = {
+        {"level: stage 1 won", "scene: FormStage (chapter 1)", "dialog: BoxSign (sign-in)", "grant: ",
+         "dialog: BoxReward (reward list)",
+         "tap: \"btn_ok\" (reward list)", "sign-in: day 1 claimed", "tap: \"okBtn\" (sign-in)",
+         "tap: \"stage_2\""},
+        {"tap: \"btn_2\" (tasks: the badge shows one finished)", "dialog: BoxTask (tasks)",
+         "tap: \"sure\" (claim: Play 3 levels)", "grant: coin x150", "dialog: BoxReward (reward list)",
+         "tap: \"exit\" (tasks)"},
+        {"tap: \"btn_4\" (shop)", "dialog: BoxShop (shop)", "tap: \"buy_btn\" (shop: Item pack for 50 diamonds)",
+         "grant: light x2", "grant: colour x2", "grant: energy x2", "shop: bought Item pack",
+         "dialog: BoxReward (reward list)", "tap: \"exit\" (shop)", "tap: \"stage_5\""},
+    };
+    for (const auto& run : runs) {
+        std::size_t at = 0;
+        for (const char* line : run) {
+            const std::size_t found = text.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << text;
+            at = found;
+        }
+    }
+    EXPECT_EQ(text.find("payment settled"), std::string::npos) << "no real money is spent on the way";
+
+    engine::Settings& settings = engine::Settings::instance();
+    EXPECT_TRUE(settings.getBool("IsFinishTask_1", false));
+    User* saved = savedProfile();
+    EXPECT_EQ(saved->getSignDay(), 1);
+    EXPECT_NE(saved->getSignState(Config::getTodayTime()), 0);
+
+    // The next launch opens on the sixth stage, where the map offers the paid pack: it is
+    // put off before the bar is used (here for the ticket left from the timed match).
+    launch();
+    Output next;
+    const MainRoadPlayer::Result again = play(1, next);
+    ASSERT_EQ(again.outcome, MainRoadPlayer::Outcome::Finished) << again.message << "\n" << next.text();
+    const std::string later = next.text();
+    const std::size_t declined = later.find("tap: \"exit\" (BoxFirstCharge (first-purchase pack))");
+    ASSERT_NE(declined, std::string::npos) << later;
+    EXPECT_LT(declined, later.find("tap: \"btn_8\"")) << later;
+    EXPECT_FALSE(engine::Settings::instance().getBool("IsFirstCharge", false));
+}
+
+// A real-money purchase ends in one printed line, with what it granted or that it granted
+// nothing.
+TEST_F(MainRoadTest, EachSettledPaymentIsPrintedOnce) {
+    launch();
+    Output out;
+    MainRoadPlayer player(out.file());
+    ASSERT_NE(Config::getUser(), nullptr);
+    const int dm = Config::getUser()->getItemNum("dm");
+
+    PaySettlement::pay(Config::getGoods("101"));
+    for (int i = 0; i < 3; ++i) player.frame();
+    standIn_.setPayStatus(0);
+    PaySettlement::pay(Config::getGoods("102"));
+    for (int i = 0; i < 3; ++i) player.frame();
+
+    const std::string text = out.text();
+    EXPECT_TRUE(out.has("grant: dm x60")) << text;
+    EXPECT_TRUE(out.has("payment settled: goods 101 (pay index 2)")) << text;
+    EXPECT_TRUE(out.has("payment settled: goods 102 (pay index 3), nothing granted")) << text;
+    EXPECT_EQ(text.find("payment settled"), text.rfind("payment settled: goods 101")) << text;
+    EXPECT_EQ(Config::getUser()->getItemNum("dm"), dm + 60);
 }
 
 // The player taps only what a person could: hidden branches and disabled or untouchable

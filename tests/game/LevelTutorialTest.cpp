@@ -24,8 +24,23 @@ protected:
         for (const char* item : {"light", "colour", "energy"}) user()->addItemNum(item, 2 - user()->getItemNum(item));
         ASSERT_NE(start(1, 1), nullptr);
         ASSERT_NE(layer->newbieBox, nullptr);
-        EXPECT_FALSE(layer->newbieBox->isVisible()) << "hidden until the start tip ends";
+        ASSERT_NO_FATAL_FAILURE(introTakesNoTouch());
         ASSERT_TRUE(framesUntil([this] { return layer->newbieStep == 2; }, 40 * 20));
+    }
+    // Before the start tip ends the overlay has no hole: a tap on the target or on a
+    // power button neither shoots nor spends nor moves the tutorial on.
+    void introTakesNoTouch() {
+        seconds(1.5);
+        ASSERT_LT(layer->gameState, kStateReady);
+        ASSERT_GT(layer->newbieTimer, 0.5f);
+        const int light = user()->getItemNum("light");
+        const int shots = layer->shotsLeft;
+        tapAt(worldOf("newbie_node"));
+        tapAt(worldOf("skill_frame_1/skill"));
+        EXPECT_EQ(flying(), 0u);
+        EXPECT_EQ(layer->shotsLeft, shots);
+        EXPECT_EQ(user()->getItemNum("light"), light);
+        EXPECT_EQ(layer->newbieStep, 0);
     }
     Vec2 hole() const { return layer->newbieBox->getHoleCentre(); }
     Vec2 worldOf(const std::string& path) const {

@@ -48,6 +48,7 @@ protected:
         settings().setInt("LastDayOfEnterTask", static_cast<int>(dayOf(date.y, date.m, date.d)));
         user()->setWeekMatchScore(2, 700);
         user()->setWeekMatchScore(5, 300);
+        Config::saveUserData(true);
         settings().setBool("IsGetWeekReward", true);
         settings().setInt("DailyMatchLv", 2);
         settings().setBool("IsGetTodayTicket", true);
@@ -133,6 +134,8 @@ TEST_F(TimedDayWeekTest, DayAndWeekChangesAtAStart) {
         setToday(c.today);
         BoxTimeStage::updateDayInfo();
         EXPECT_TRUE(c.newWeek ? weekCleared() : weekKept());
+        // What a launch after a kill reads back agrees with the weekly reward's flag.
+        EXPECT_EQ(relaunch()->getWeekAllScore(), c.newWeek ? 0 : 1000);
         EXPECT_TRUE(c.newDay ? dayReset() : dayKept());
         EXPECT_EQ(tasksReset(), c.newDay);
         const int expectLast = static_cast<int>(c.newDay ? dayOf(c.today.y, c.today.m, c.today.d)

@@ -4,6 +4,7 @@
 
 #include "MapTestEnv.h"
 #include "engine/SceneRunner.h"
+#include "game/NewGameLayer.h"
 #include "scene/BoxBottom.h"
 #include "scene/FormStage.h"
 #include "store/Box5Star.h"
@@ -132,6 +133,24 @@ TEST_F(SmallBoxesTest, MapOpensOneAdvertRewardPerRequestedVideo) {
     Config::showSDKAd(kActVideo);
     frames(1);
     EXPECT_EQ(count<BoxAd>(map), 2);
+}
+
+TEST_F(SmallBoxesTest, LevelOpensOneAdvertRewardPerRequestedVideo) {
+    engine::Scene* scene = NewGameLayer::createScene(1, 2, kGameStory);
+    ASSERT_NE(scene, nullptr);
+    runner().run(scene);
+    NewGameLayer* level = find<NewGameLayer>(scene);
+    ASSERT_NE(level, nullptr);
+
+    Config::onSDKAdCB(kAdWatched);
+    EXPECT_EQ(count<BoxAd>(level), 0);
+
+    level->showVideoAd(nullptr);  // the level's advert button
+    frames(1);
+    ASSERT_EQ(count<BoxAd>(level), 1);
+    EXPECT_EQ(find<BoxAd>(level)->getLocalZOrder(), 110);
+    Config::onSDKAdCB(kAdWatched);
+    EXPECT_EQ(count<BoxAd>(level), 1);
 }
 
 TEST_F(SmallBoxesTest, CompensationReplacesCoinsAndAddsDiamondsAtCreation) {

@@ -265,12 +265,13 @@ private:
 // Runs the inner action on an eased clock (any finite action, composites included).
 class EaseAction : public ActionInterval {
 public:
+    // Takes the inner action and its duration; false (logged) for a null action.
+    bool init(FiniteTimeAction* action);
     void startWithTarget(Node* target) override;
     void stop() override;
     Ticks advance(Ticks ticks) override;
 
 protected:
-    bool initWithAction(FiniteTimeAction* action);
     virtual double ease(double t) const = 0;
 
 private:

@@ -145,13 +145,24 @@ public:
     void addContactListener(ContactListener* listener, int fixedPriority);
 
 private:
-    std::vector<EventListener*> ordered(const std::string& listenerId) const;
+    // The dispatch order of the id's listeners (see the header comment), kept until a
+    // listener is added or removed or the scene graph changes.
+    const std::vector<EventListener*>& ordered(const std::string& listenerId) const;
+    std::vector<EventListener*> buildOrder(const std::string& listenerId) const;
     void add(EventListener* listener);
     void unregister(EventListener* listener);
 
     std::unordered_map<std::string, RefVector<EventListener>> listeners_;
     std::unordered_map<const Node*, std::vector<EventListener*>> byNode_;
     uint64_t nextOrder_ = 0;
+    struct OrderCache {
+        std::vector<EventListener*> order;
+        uint64_t graphVersion = 0;
+        uint64_t listenersVersion = 0;
+        bool built = false;
+    };
+    mutable std::unordered_map<std::string, OrderCache> orderCache_;
+    uint64_t listenersVersion_ = 0;
     int dispatching_ = 0;
     struct TouchState;
     std::shared_ptr<TouchState> touch_;

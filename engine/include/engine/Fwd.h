@@ -4,6 +4,9 @@
 namespace engine {
 
 class Action;
+class ActionInterval;
+class CallFunc;
+class FiniteTimeAction;
 class Application;
 class Button;
 class ClippingNode;
@@ -31,6 +34,7 @@ class Ref;
 class Scene;
 class SceneRunner;
 class ScrollView;
+class Sequence;
 class Sprite;
 class SpriteFrame;
 class Texture2D;

@@ -32,6 +32,7 @@ public:
     const Size& getTextAreaSize() const { return area_; }
 
 protected:
+    friend class CreateAccess;
     Label() = default;
 
 private:

@@ -1,5 +1,5 @@
 #pragma once
-// Tasks handed to the main thread (texture and HTTP completions). post() is thread-safe;
+// Tasks handed to the main thread (work finished on other threads, such as texture loads). post() is thread-safe;
 // the frame loop runs the queue once per frame, after the timers.
 #include <cstddef>
 #include <functional>

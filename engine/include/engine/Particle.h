@@ -59,6 +59,7 @@ public:
     void update(float dt) override;
 
 protected:
+    friend class CreateAccess;
     ParticleSystem() = default;
 
 private:

@@ -53,6 +53,7 @@ public:
     bool isFlippedY() const { return flippedY_; }
 
 protected:
+    friend class CreateAccess;
     Sprite() = default;
 
 private:

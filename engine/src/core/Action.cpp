@@ -441,7 +441,7 @@ Ticks RepeatForever::advance(Ticks ticks) {
 
 // ---- easing
 
-bool EaseAction::initWithAction(FiniteTimeAction* action) {
+bool EaseAction::init(FiniteTimeAction* action) {
     if (action == nullptr) {
         coreLog(3, kTag, "ease: the action is null");
         return false;
@@ -494,36 +494,15 @@ Ticks EaseAction::advance(Ticks ticks) {
     return left;
 }
 
-EaseSineIn* EaseSineIn::create(FiniteTimeAction* action) {
-    auto* a = new EaseSineIn();
-    if (!a->initWithAction(action)) {
-        delete a;
-        return nullptr;
-    }
-    return autoreleased(a);
-}
+EaseSineIn* EaseSineIn::create(FiniteTimeAction* action) { return createAutoreleased<EaseSineIn>(action); }
 
 double EaseSineIn::ease(double t) const { return 1.0 - std::cos(t * kPi / 2.0); }
 
-EaseSineOut* EaseSineOut::create(FiniteTimeAction* action) {
-    auto* a = new EaseSineOut();
-    if (!a->initWithAction(action)) {
-        delete a;
-        return nullptr;
-    }
-    return autoreleased(a);
-}
+EaseSineOut* EaseSineOut::create(FiniteTimeAction* action) { return createAutoreleased<EaseSineOut>(action); }
 
 double EaseSineOut::ease(double t) const { return std::sin(t * kPi / 2.0); }
 
-EaseSineInOut* EaseSineInOut::create(FiniteTimeAction* action) {
-    auto* a = new EaseSineInOut();
-    if (!a->initWithAction(action)) {
-        delete a;
-        return nullptr;
-    }
-    return autoreleased(a);
-}
+EaseSineInOut* EaseSineInOut::create(FiniteTimeAction* action) { return createAutoreleased<EaseSineInOut>(action); }
 
 double EaseSineInOut::ease(double t) const { return -0.5 * (std::cos(kPi * t) - 1.0); }
 

@@ -6,6 +6,7 @@
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/SceneRunner.h"
+#include "SceneGraphVersion.h"
 
 namespace engine {
 namespace {
@@ -80,6 +81,7 @@ void EventDispatcher::addListenerWithSceneGraphPriority(EventListener* listener,
 }
 
 void EventDispatcher::add(EventListener* listener) {
+    ++listenersVersion_;
     listener->registered_ = true;
     listener->order_ = ++nextOrder_;
     listeners_[listener->id_].pushBack(listener);
@@ -88,6 +90,7 @@ void EventDispatcher::add(EventListener* listener) {
 
 void EventDispatcher::unregister(EventListener* listener) {
     if (listener == nullptr || !listener->registered_) return;
+    ++listenersVersion_;
     listener->registered_ = false;
     if (listener->node_ != nullptr) {
         auto it = byNode_.find(listener->node_);
@@ -102,7 +105,10 @@ void EventDispatcher::unregister(EventListener* listener) {
     if (it != listeners_.end()) {
         RefPtr<EventListener> keep(listener);
         it->second.eraseObject(listener);
-        if (it->second.empty()) listeners_.erase(it);
+        if (it->second.empty()) {
+            orderCache_.erase(it->first);
+            listeners_.erase(it);
+        }
     }
 }
 
@@ -152,7 +158,19 @@ void EventDispatcher::resumeListenersForTarget(Node* node, bool recursive) {
     }
 }
 
-std::vector<EventListener*> EventDispatcher::ordered(const std::string& listenerId) const {
+const std::vector<EventListener*>& EventDispatcher::ordered(const std::string& listenerId) const {
+    // Rebuilt only when a listener or the scene graph changed since the last dispatch.
+    OrderCache& cache = orderCache_[listenerId];
+    const uint64_t graph = detail::sceneGraphVersion();
+    if (cache.built && cache.graphVersion == graph && cache.listenersVersion == listenersVersion_) return cache.order;
+    cache.order = buildOrder(listenerId);
+    cache.graphVersion = graph;
+    cache.listenersVersion = listenersVersion_;
+    cache.built = true;
+    return cache.order;
+}
+
+std::vector<EventListener*> EventDispatcher::buildOrder(const std::string& listenerId) const {
     std::vector<EventListener*> out;
     auto it = listeners_.find(listenerId);
     if (it == listeners_.end()) return out;

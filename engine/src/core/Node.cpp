@@ -6,18 +6,27 @@
 #include "engine/CoreLog.h"
 #include "engine/Scene.h"
 #include "engine/SceneRunner.h"
+#include "SceneGraphVersion.h"
 
 namespace engine {
 namespace {
 
 const char* const kTag = "node";
 uint64_t g_arrival = 0;
+uint64_t g_graphVersion = 0;
 
 SceneRunner& runner() { return SceneRunner::instance(); }
 
 uint8_t mix(uint8_t own, uint8_t parent) { return static_cast<uint8_t>(static_cast<unsigned>(own) * parent / 255u); }
 
 }  // namespace
+
+namespace detail {
+
+uint64_t sceneGraphVersion() { return g_graphVersion; }
+void sceneGraphChanged() { ++g_graphVersion; }
+
+}  // namespace detail
 
 Node::Node() = default;
 
@@ -33,6 +42,7 @@ Node::~Node() {
     r.getActionManager().removeAllActionsFromTarget(this);
     r.getScheduler().unscheduleAll(this);
     r.getEventDispatcher().removeListenersForTarget(this);
+    if (!children_.empty()) detail::sceneGraphChanged();
     for (Node* child : children_) child->parent_ = nullptr;
     children_.clear();
 }
@@ -93,6 +103,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     child->localZ_ = localZOrder;
     child->arrival_ = ++g_arrival;
     childrenDirty_ = true;
+    detail::sceneGraphChanged();
     if (running_) child->onEnter();
 }
 
@@ -109,6 +120,7 @@ void Node::detachChild(Node* child, bool cleanup) {
     if (child->parent_ != this) return;  // already taken out by one of the above
     child->parent_ = nullptr;
     children_.eraseObject(child);
+    detail::sceneGraphChanged();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -130,6 +142,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
         if (child->parent_ != this) continue;
         child->parent_ = nullptr;
         children_.eraseObject(child);
+        detail::sceneGraphChanged();
     }
     // The snapshot's references go here, in child order.
 }
@@ -185,7 +198,10 @@ Scene* Node::getScene() const {
 void Node::setLocalZOrder(int z) {
     if (z == localZ_) return;
     localZ_ = z;
-    if (parent_ != nullptr) parent_->childrenDirty_ = true;
+    if (parent_ != nullptr) {
+        parent_->childrenDirty_ = true;
+        detail::sceneGraphChanged();
+    }
 }
 
 // ---- geometry and look

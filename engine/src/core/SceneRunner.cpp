@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "StepStamp.h"
+#include "SceneGraphVersion.h"
 #include "engine/CoreLog.h"
 #include "engine/MainThread.h"
 #include "engine/Scene.h"
@@ -109,6 +110,7 @@ void SceneRunner::run(Scene* scene) {
     }
     scene->retain();
     running_ = scene;
+    detail::sceneGraphChanged();
     scene->onEnter();
 }
 
@@ -138,7 +140,10 @@ void SceneRunner::replace(Scene* scene) {
 void SceneRunner::endScene(Scene* scene) {
     if (scene->isRunning()) scene->onExit();
     scene->cleanup();
-    if (running_ == scene) running_ = nullptr;
+    if (running_ == scene) {
+        running_ = nullptr;
+        detail::sceneGraphChanged();
+    }
     scene->release();
 }
 
@@ -152,6 +157,7 @@ void SceneRunner::applyPending() {
     }
     if (running_ != nullptr) endScene(running_);
     running_ = next;
+    detail::sceneGraphChanged();
     next->onEnter();
 }
 

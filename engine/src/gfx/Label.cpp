@@ -2,15 +2,7 @@
 
 namespace engine {
 
-Label* Label::create() {
-    auto* label = new Label();
-    if (!label->init()) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
-}
+Label* Label::create() { return createAutoreleased<Label>(); }
 
 bool Label::init() {
     if (!Node::init()) return false;

@@ -71,15 +71,7 @@ std::shared_ptr<const ParticleFile> loadFile(const std::string& path) {
 
 }  // namespace
 
-ParticleSystem* ParticleSystem::create() {
-    auto* system = new ParticleSystem();
-    if (!system->init()) {
-        delete system;
-        return nullptr;
-    }
-    system->autorelease();
-    return system;
-}
+ParticleSystem* ParticleSystem::create() { return createAutoreleased<ParticleSystem>(); }
 
 ParticleSystem* ParticleSystem::create(const std::string& file) {
     ParticleSystem* system = create();

@@ -8,15 +8,7 @@ namespace {
 const char* const kTag = "sprite";
 }  // namespace
 
-Sprite* Sprite::create() {
-    auto* sprite = new Sprite();
-    if (!sprite->init()) {
-        delete sprite;
-        return nullptr;
-    }
-    sprite->autorelease();
-    return sprite;
-}
+Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
 
 bool Sprite::init() {
     if (!Node::init()) return false;

@@ -187,4 +187,63 @@ TEST_F(Events, SceneGraphListenersGoTopmostFirstAndFollowTheirNode) {
     EXPECT_EQ(events().listenerCount("probe"), 6u) << "a2's clean-up removed its listener";
 }
 
+// The order is worked out once and kept; each kind of change that can move a listener
+// must show in the next dispatch.
+TEST_F(Events, TheKeptOrderFollowsEveryChangeOfTheTreeAndTheListeners) {
+    Node* a = Node::create();
+    Node* b = Node::create();
+    Node* c = Node::create();
+    for (Node* n : {a, b, c}) scene->addChild(n);
+    const std::pair<const char*, Node*> nodes[] = {{"a", a}, {"b", b}, {"c", c}};
+    for (const auto& [name, node] : nodes) events().addListenerWithSceneGraphPriority(ProbeListener::create(&log, name), node);
+    auto dispatch = [&] {
+        log.clear();
+        events().visitListeners("probe", [](EventListener* l) {
+            static_cast<ProbeListener*>(l)->hit();
+            return false;
+        });
+        return log;
+    };
+    using Order = std::vector<std::string>;
+    EXPECT_EQ(dispatch(), (Order{"c", "b", "a"}));
+    EXPECT_EQ(dispatch(), (Order{"c", "b", "a"})) << "kept, unchanged";
+
+    Node* d = Node::create();
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Order expected;
+    };
+    const Change changes[] = {
+        {"a local z moves a node up", [&] { a->setLocalZOrder(5); }, {"a", "c", "b"}},
+        {"a node goes under another",
+         [&] {
+             c->retain();
+             c->removeFromParentAndCleanup(false);
+             b->addChild(c, -1);
+             c->release();
+         },
+         {"a", "b", "c"}},
+        {"a new node with a listener on top",
+         [&] {
+             scene->addChild(d, 9);
+             events().addListenerWithSceneGraphPriority(ProbeListener::create(&log, "d"), d);
+         },
+         {"d", "a", "b", "c"}},
+        {"a fixed-priority listener", [&] { events().addListenerWithFixedPriority(ProbeListener::create(&log, "fixed"), -1); },
+         {"fixed", "d", "a", "b", "c"}},
+        {"a node removed", [&] { d->removeFromParent(); }, {"fixed", "a", "b", "c"}},
+        {"the running scene replaced",
+         [&] {
+             runner().replace(Scene::create());
+             runner().step(coretest::kFrame);
+         },
+         {"fixed"}},
+    };
+    for (const Change& change : changes) {
+        change.apply();
+        EXPECT_EQ(dispatch(), change.expected) << change.what;
+    }
+}
+
 }  // namespace
