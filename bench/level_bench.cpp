@@ -1,22 +1,31 @@
 // Level play on the sample content: one frame of a level scene (the layer's update and the
-// physics step) on a full board, idle and with 50 cut-loose bubbles falling; the group and
-// drop searches on a full board; and whole levels played by the automatic player.
+// physics step) on a full board, idle and with 50 cut-loose bubbles falling, each beside its
+// floor (the same bodies in a bare Chipmunk space); the group and drop searches on a full
+// board; and whole levels played by the automatic player, with the slowest frames of levels
+// 1 to 20.
 #include <benchmark/benchmark.h>
+#include <chipmunk/chipmunk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "AutoPlayer.h"
 #include "BenchEnv.h"
+#include "FloorReporter.h"
 #include "config/Config.h"
 #include "engine/Audio.h"
 #include "engine/FileLayer.h"
 #include "engine/Log.h"
 #include "engine/NotificationCenter.h"
+#include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/Ref.h"
 #include "engine/Scene.h"
@@ -165,6 +174,132 @@ void BM_FrameFullBoard50Falling(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameFullBoard50Falling)->Unit(benchmark::kMicrosecond);
 
+// The floor of a frame: a bare Chipmunk space holding copies of the level's bodies (same
+// shapes, masses, materials, filters, positions and velocities), stepped as the level's
+// world steps it, with no nodes, listeners or game code around it.
+class BareSpace {
+public:
+    explicit BareSpace(const engine::PhysicsWorld& world) : substeps_(world.getSubsteps()) {
+        space_ = cpSpaceNew();
+        cpSpaceSetGravity(space_, cpv(world.getGravity().x, world.getGravity().y));
+        cpSpaceSetIterations(space_, world.getIterations());
+        cpSpaceSetSleepTimeThreshold(space_, std::numeric_limits<double>::infinity());
+        for (engine::PhysicsBody* body : world.getBodies()) copy(*body);
+    }
+    ~BareSpace() {
+        for (cpShape* s : shapes_) {
+            cpSpaceRemoveShape(space_, s);
+            cpShapeFree(s);
+        }
+        for (cpBody* b : bodies_) {
+            if (b != cpSpaceGetStaticBody(space_)) {
+                cpSpaceRemoveBody(space_, b);
+                cpBodyFree(b);
+            }
+        }
+        cpSpaceFree(space_);
+    }
+    BareSpace(const BareSpace&) = delete;
+    BareSpace& operator=(const BareSpace&) = delete;
+
+    void frame(double dt) {
+        const double h = dt / substeps_;
+        for (int i = 0; i < substeps_; ++i) cpSpaceStep(space_, h);
+    }
+    size_t dynamicBodies() const { return dynamic_; }
+
+private:
+    void copy(const engine::PhysicsBody& body) {
+        cpBody* b = nullptr;
+        if (body.isDynamic()) {
+            const double moment = body.isRotationEnabled() ? 1.0 : std::numeric_limits<double>::infinity();
+            b = cpBodyNew(body.getMass(), moment);
+            cpBodySetVelocity(b, cpv(body.getVelocity().x, body.getVelocity().y));
+            ++dynamic_;
+        } else {
+            b = cpBodyNewStatic();
+        }
+        cpBodySetPosition(b, cpv(body.getPosition().x, body.getPosition().y));
+        cpBodySetAngle(b, body.getAngle());
+        cpSpaceAddBody(space_, b);
+        bodies_.push_back(b);
+        for (engine::PhysicsShape* shape : body.getShapes()) {
+            const engine::Vec2 offset = shape->getOffset();
+            cpShape* s = nullptr;
+            if (shape->getType() == engine::PhysicsShape::Type::Circle) {
+                s = cpCircleShapeNew(b, shape->getRadius(), cpv(offset.x, offset.y));
+            } else {
+                const double hw = shape->getSize().width * 0.5;
+                const double hh = shape->getSize().height * 0.5;
+                s = cpBoxShapeNew2(b, cpBBNew(offset.x - hw, offset.y - hh, offset.x + hw, offset.y + hh), 0.0);
+            }
+            cpShapeSetElasticity(s, shape->getMaterial().restitution);
+            cpShapeSetFriction(s, shape->getMaterial().friction);
+            cpShapeSetFilter(s, cpShapeFilterNew(CP_NO_GROUP, static_cast<cpBitmask>(static_cast<unsigned>(shape->getCategoryBitmask())),
+                                                 static_cast<cpBitmask>(static_cast<unsigned>(shape->getCollisionBitmask()))));
+            cpSpaceAddShape(space_, s);
+            shapes_.push_back(s);
+        }
+    }
+
+    cpSpace* space_ = nullptr;
+    int substeps_ = 4;
+    size_t dynamic_ = 0;
+    std::vector<cpBody*> bodies_;
+    std::vector<cpShape*> shapes_;
+};
+
+engine::PhysicsWorld* worldOf(NewGameLayer* layer) {
+    auto* scene = dynamic_cast<engine::Scene*>(layer->getParent());
+    return scene != nullptr ? scene->getPhysicsWorld() : nullptr;
+}
+
+void BM_FloorBareSpaceIdle(benchmark::State& state) {
+    engine::LogCapture quiet;
+    NewGameLayer* layer = startBoard(false);
+    engine::PhysicsWorld* world = layer != nullptr ? worldOf(layer) : nullptr;
+    if (world == nullptr) {
+        state.SkipWithError("the board level did not start");
+        return;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    BareSpace bare(*world);
+    for (auto _ : state) bare.frame(kFrame);
+    state.counters["bodies"] = static_cast<double>(world->getBodies().size());
+}
+BENCHMARK(BM_FloorBareSpaceIdle)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorBareSpace50Falling(benchmark::State& state) {
+    engine::LogCapture quiet;
+    NewGameLayer* layer = startBoard(false);
+    engine::PhysicsWorld* world = layer != nullptr ? worldOf(layer) : nullptr;
+    if (world == nullptr) {
+        state.SkipWithError("the board level did not start");
+        return;
+    }
+    engine::RefPtr<NewGameLayer> keep(layer);
+    // The level's bodies just after the cut, copied afresh for each fall window.
+    cutLoose(layer);
+    runner().step(kFrame);
+    std::unique_ptr<BareSpace> bare;
+    int frame = kFallWindow;
+    double falling = 0.0;
+    for (auto _ : state) {
+        if (frame == kFallWindow) {
+            state.PauseTiming();
+            bare.reset();
+            bare.reset(new BareSpace(*world));
+            falling = static_cast<double>(bare->dynamicBodies());
+            frame = 0;
+            state.ResumeTiming();
+        }
+        bare->frame(kFrame);
+        ++frame;
+    }
+    state.counters["falling"] = falling;
+}
+BENCHMARK(BM_FloorBareSpace50Falling)->Unit(benchmark::kMicrosecond);
+
 // From the cut to the last catch: every frame of the fall, the jar contacts, pop-ups and
 // sparkles included. max_us is the slowest frame seen.
 void BM_FrameFullBoard50FallToJars(benchmark::State& state) {
@@ -284,7 +419,18 @@ struct ScriptedResult {
     long slowFrames = 0;           // frames over the 250 us target
 };
 
-ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, long maxFrames) {
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// `frameSeconds`, when given, collects the wall time of every frame, `frameCpuSeconds` the
+// thread's CPU time of every frame (the machine is shared: a frame's wall time may be
+// another process's).
+ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, long maxFrames,
+                                 std::vector<double>* frameSeconds = nullptr,
+                                 std::vector<double>* frameCpuSeconds = nullptr) {
     constexpr double kPi = 3.14159265358979323846;
     constexpr float kTouchY = 1000.0f;  // where the player's finger lifts
     AutoPlayer aim(layer, nullptr);
@@ -344,11 +490,20 @@ ScriptedResult playAimingUntimed(benchmark::State& state, NewGameLayer* layer, l
                 ++result.shots;
             }
         }
+        const double cpu0 = frameCpuSeconds != nullptr ? threadSeconds() : 0.0;
         const auto t0 = std::chrono::steady_clock::now();
         runner().step(kFrame);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (frameCpuSeconds != nullptr) frameCpuSeconds->push_back(threadSeconds() - cpu0);
         if (seconds > result.maxFrameSeconds) result.maxFrameSeconds = seconds;
         if (seconds > 250e-6) ++result.slowFrames;
+        if (frameSeconds != nullptr) frameSeconds->push_back(seconds);
+        if (std::getenv("BENCH_SLOW_FRAMES") != nullptr && (seconds > 1e-3 || (frameCpuSeconds != nullptr && frameCpuSeconds->back() > 300e-6))) {
+            std::fprintf(stderr, "slow frame: level %d frame %ld, %.0f us wall, %.0f us cpu, from %.6f s (monotonic)\n",
+                         layer->levelInfo.id, frame, seconds * 1e6,
+                         frameCpuSeconds != nullptr ? frameCpuSeconds->back() * 1e6 : 0.0,
+                         std::chrono::duration<double>(t0.time_since_epoch()).count());
+        }
     }
     result.finished = layer->dialogs.winCount > 0 || layer->dialogs.failCount > 0;
     result.frames = frame;
@@ -457,6 +612,58 @@ void BM_WholeLevelGameOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeLevelGameOnly)->Arg(1)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Levels 1 to 20 from a fixed seed, the player's aim untimed: every frame's wall time,
+// scene creation included in the run but not in the frame figures. max_frame_us is the
+// slowest frame of all, p99_us the 99th percentile, over_2ms and over_250us the counts of
+// frames above those lines (the platform calls a frame above 16 ms slow).
+void BM_Levels1To20FrameTimes(benchmark::State& state) {
+    env();
+    engine::LogCapture quiet;
+    std::vector<double> frames;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        frames.clear();
+        cpu.clear();
+        for (int level = 1; level <= 20; ++level) {
+            engine::Random::seed(11);
+            NewGameLayer* layer = startScene(Config::getChaptersID(level), level, kGameStory);
+            if (layer == nullptr) {
+                state.SkipWithError("a level did not start");
+                return;
+            }
+            engine::RefPtr<NewGameLayer> keep(layer);
+            const ScriptedResult result = playAimingUntimed(state, layer, 40L * 60 * 10, &frames, &cpu);
+            if (!result.finished) {
+                state.SkipWithError("a level did not finish");
+                return;
+            }
+            state.PauseTiming();
+            engine::Audio::instance().clearCalls();
+            state.ResumeTiming();
+        }
+    }
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    const auto over = [&sorted](double line) {
+        return static_cast<double>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), line));
+    };
+    state.counters["frames"] = static_cast<double>(sorted.size());
+    state.counters["max_frame_us"] = sorted.empty() ? 0.0 : sorted.back() * 1e6;
+    state.counters["p99_us"] = sorted.empty() ? 0.0 : sorted[sorted.size() * 99 / 100] * 1e6;
+    state.counters["median_us"] = sorted.empty() ? 0.0 : sorted[sorted.size() / 2] * 1e6;
+    state.counters["over_2ms"] = over(2e-3);
+    state.counters["over_250us"] = over(250e-6);
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["max_cpu_us"] = cpu.empty() ? 0.0 : cpu.back() * 1e6;
+    state.counters["p99_cpu_us"] = cpu.empty() ? 0.0 : cpu[cpu.size() * 99 / 100] * 1e6;
+    state.counters["cpu_over_2ms"] = static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 2e-3));
+}
+BENCHMARK(BM_Levels1To20FrameTimes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runWithFloors(argc, argv,
+                                {{"BM_FrameFullBoardIdle", "BM_FloorBareSpaceIdle"},
+                                 {"BM_FrameFullBoard50Falling", "BM_FloorBareSpace50Falling"}});
+}

@@ -2,6 +2,10 @@
 // the same bytes, and a profile save and load.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include <rapidjson/document.h>
 
+#include "FloorReporter.h"
 #include "JavaStandIn.h"
 #include "config/Config.h"
 #include "engine/FileLayer.h"
@@ -31,6 +36,8 @@ struct Setup {
     std::vector<std::string> files;  // every table and level text
     std::vector<std::string> paths;  // every file the sequence opens
     size_t bytes = 0;
+    std::vector<std::string> fullPaths;  // the same files as opened on the disk
+    size_t largest = 0;
     std::string dataDir;  // the stored settings, removed at exit
 
     Setup() {
@@ -46,6 +53,10 @@ struct Setup {
         for (const char* t : kTables) add(std::string("gres/dat/") + t);
         for (int id : Config::levelIds()) add("gres/levels/" + std::to_string(id) + ".json");
         paths.push_back("gres/dat/user_config.dat");
+        for (const std::string& path : paths) {
+            fullPaths.push_back(engine::FileLayer::instance().fullPath(path));
+            largest = std::max(largest, engine::FileLayer::instance().readBytes(path).size());
+        }
         // Measure the launch of a returning player, not the first-run block.
         engine::Settings::instance().setBool("IsFirstSaveData", true);
     }
@@ -116,6 +127,32 @@ void BM_ReadAndParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndParse)->Unit(benchmark::kMillisecond);
 
+// The floor the loading sequence is measured against: per file one open, one read into a
+// buffer already large enough and one close, then an in-situ parse of those bytes.
+void BM_FloorReadParseInSitu(benchmark::State& state) {
+    Setup& s = setup();
+    std::vector<char> buffer(s.largest + 2);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& path : s.fullPaths) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size() - 1);
+            ::close(fd);
+            if (n <= 0) continue;
+            buffer[static_cast<size_t>(n)] = '\0';
+            bytes += static_cast<size_t>(n);
+            rapidjson::Document doc;
+            doc.ParseInsitu(buffer.data());
+            benchmark::DoNotOptimize(doc.IsArray());
+        }
+    }
+    state.counters["files"] = static_cast<double>(s.fullPaths.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_FloorReadParseInSitu)->Unit(benchmark::kMillisecond);
+
 void BM_BareParse(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
@@ -153,4 +190,6 @@ BENCHMARK(BM_ProfileLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runWithFloors(argc, argv, {{"BM_LoadingSequence", "BM_FloorReadParseInSitu"}});
+}

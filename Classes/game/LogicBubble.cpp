@@ -220,31 +220,99 @@ void LogicBubble::findSames(engine::RefVector<ItemBubble>& out, ItemBubble* star
     }
 }
 
+// Everything findDrops reads: the table's size, and from topRow on each row's cells with
+// each occupant's own row and column (the search follows those).
+void LogicBubble::dropSearchKey(std::vector<std::intptr_t>& key, int topRow) const {
+    key.clear();
+    key.push_back(topRow);
+    key.push_back(columns);
+    key.push_back(rowCount());
+    for (auto it = rows.lower_bound(topRow); it != rows.end(); ++it) {
+        key.push_back(it->first);
+        key.push_back(static_cast<std::intptr_t>(it->second.size()));
+        for (ItemBubble* b : it->second) {
+            key.push_back(reinterpret_cast<std::intptr_t>(b));
+            if (b != nullptr) {
+                key.push_back(b->getRow());
+                key.push_back(b->getColumn());
+            }
+        }
+    }
+}
+
+namespace {
+
+std::size_t slotOf(const ItemBubble* bubble, std::size_t mask) {
+    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bubble));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h) & mask;
+}
+
+}  // namespace
+
+// True when the bubble was not in the set yet.
+bool LogicBubble::markSeen(const ItemBubble* bubble) const {
+    std::vector<const ItemBubble*>& set = drops_.seen;
+    const std::size_t mask = set.size() - 1;
+    for (std::size_t i = slotOf(bubble, mask);; i = (i + 1) & mask) {
+        if (set[i] == bubble) return false;
+        if (set[i] == nullptr) {
+            set[i] = bubble;
+            return true;
+        }
+    }
+}
+
+bool LogicBubble::isSeen(const ItemBubble* bubble) const {
+    const std::vector<const ItemBubble*>& set = drops_.seen;
+    const std::size_t mask = set.size() - 1;
+    for (std::size_t i = slotOf(bubble, mask);; i = (i + 1) & mask) {
+        if (set[i] == bubble) return true;
+        if (set[i] == nullptr) return false;
+    }
+}
+
 void LogicBubble::findDrops(engine::RefVector<ItemBubble>& out, int topRow) const {
     if (topRow < 0 || topRow >= rowCount()) return;
-    std::vector<ItemBubble*> listed;
-    std::unordered_set<const ItemBubble*> seen;
+    DropSearch& d = drops_;
+    dropSearchKey(d.key, topRow);
+    if (d.valid && d.key == d.lastKey) {
+        for (ItemBubble* b : d.lastDrops) out.pushBack(b);
+        return;
+    }
+    // The set holds at most every cell's bubble: keep it at most half full.
+    std::size_t cells = 0;
+    for (auto it = rows.lower_bound(topRow); it != rows.end(); ++it) cells += it->second.size();
+    std::size_t capacity = 16;
+    while (capacity < 2 * cells + 2) capacity *= 2;
+    d.seen.assign(capacity, nullptr);
+    d.listed.clear();
     auto top = rows.find(topRow);
     if (top != rows.end()) {
         for (ItemBubble* b : top->second) {
-            if (b != nullptr && seen.insert(b).second) listed.push_back(b);
+            if (b != nullptr && markSeen(b)) d.listed.push_back(b);
         }
     }
-    std::vector<stRowCol> around;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        around.clear();
-        findAround(around, listed[i]->getRC());
-        for (const stRowCol& cell : around) {
+    for (std::size_t i = 0; i < d.listed.size(); ++i) {
+        d.around.clear();
+        findAround(d.around, d.listed[i]->getRC());
+        for (const stRowCol& cell : d.around) {
             if (cell.row < topRow) continue;
             ItemBubble* b = getBubble(cell);
-            if (b != nullptr && seen.insert(b).second) listed.push_back(b);
+            if (b != nullptr && markSeen(b)) d.listed.push_back(b);
         }
     }
+    d.lastDrops.clear();
     for (auto it = rows.lower_bound(topRow); it != rows.end(); ++it) {
         for (ItemBubble* b : it->second) {
-            if (b != nullptr && seen.count(b) == 0) out.pushBack(b);
+            if (b != nullptr && !isSeen(b)) d.lastDrops.push_back(b);
         }
     }
+    for (ItemBubble* b : d.lastDrops) out.pushBack(b);
+    d.lastKey.swap(d.key);
+    d.valid = true;
 }
 
 void LogicBubble::findHitArounds(engine::RefVector<ItemBubble>& out, ItemBubble* bubble, int level,

@@ -6,6 +6,7 @@
 // lie at negative y. Odd rows are shifted right by one radius.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,23 @@ protected:
     LogicBubble() = default;
 
 private:
+    // Scratch of the drop search, kept between calls so that a search allocates nothing
+    // once warm, and a search of an unchanged board (the level checks every frame while
+    // the top row shows) answers from the last one.
+    struct DropSearch {
+        std::vector<std::intptr_t> key;      // what the answer depends on, flattened
+        std::vector<std::intptr_t> lastKey;  // of the last answer
+        std::vector<ItemBubble*> lastDrops;  // the last answer
+        std::vector<ItemBubble*> listed;     // hanging bubbles, in search order
+        std::vector<const ItemBubble*> seen; // open-addressing set of the listed ones
+        std::vector<stRowCol> around;
+        bool valid = false;
+    };
+    mutable DropSearch drops_;
+    void dropSearchKey(std::vector<std::intptr_t>& key, int topRow) const;
+    bool markSeen(const ItemBubble* bubble) const;
+    bool isSeen(const ItemBubble* bubble) const;
+
     struct CellVisits;
     void findHitAroundsCell(engine::RefVector<ItemBubble>& out, const stRowCol& cell, int level, int maxLevel,
                             CellVisits& visits) const;

@@ -57,7 +57,9 @@ Node* findUnder(Node* root, const std::string& path) {
     std::size_t start = 0;
     while (node != nullptr && start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        // Looked up every frame: the segment goes into storage kept between calls.
+        thread_local std::string name;
+        name.assign(path, start, slash == std::string::npos ? std::string::npos : slash - start);
         Node* next = node->getChildByName(name);
         if (next == nullptr) next = node->findChildByName(name);
         node = next;

@@ -1,7 +1,11 @@
 #include "AutoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
+#include <utility>
 
 #include "config/Config.h"
 #include "engine/Clock.h"
@@ -211,7 +215,123 @@ void AutoPlayer::reportShot() {
     before_.clear();
 }
 
+struct AutoPlayer::Grid {
+    int columns = 0;
+    int rowCount = 0;
+    // Per cell of rows 0 .. rowCount - 1, as LogicBubble::getBubble answers.
+    std::vector<ItemBubble*> bubbles;
+    std::vector<int> ids;          // the bubble's index among the distinct ones, -1 for none
+    std::vector<Vec2> positions;   // the bubble's position on the board
+    std::vector<char> stops;       // the shot stops on it
+    std::vector<char> same;        // it matches the shot's colour
+    float lowestY = std::numeric_limits<float>::infinity();  // of every bubble's position
+    // Distinct bubbles: an open-addressing table of (bubble, id).
+    std::vector<std::pair<const ItemBubble*, int>> table;
+    int distinct = 0;
+
+    // What a shot's flight starts from.
+    engine::AffineTransform shootToWorld;
+    engine::AffineTransform worldToBoard;
+    Vec2 start;
+
+    // Scratch, reused by every angle of the shot.
+    std::vector<stRowCol> cells;
+    std::vector<stRowCol> around;
+    std::vector<ItemBubble*> passed;
+    std::vector<stRowCol> frontier;
+    std::vector<ItemBubble*> queue;
+    std::vector<unsigned> visitedStamp;  // by cell
+    std::vector<unsigned> groupStamp;    // by bubble id
+    std::vector<unsigned> hangingStamp;  // by bubble id
+    unsigned stamp = 0;
+
+    int index(int row, int col) const {
+        if (row < 0 || col < 0 || col >= columns || row >= rowCount) return -1;
+        return row * columns + col;
+    }
+    int index(const stRowCol& c) const { return index(c.row, c.col); }
+    ItemBubble* at(const stRowCol& c) const {
+        const int i = index(c);
+        return i < 0 ? nullptr : bubbles[static_cast<std::size_t>(i)];
+    }
+
+    static std::size_t hashOf(const ItemBubble* b, std::size_t mask) {
+        auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(b));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h) & mask;
+    }
+    int idOf(const ItemBubble* b) const {
+        if (b == nullptr || table.empty()) return -1;
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hashOf(b, mask);; i = (i + 1) & mask) {
+            if (table[i].first == b) return table[i].second;
+            if (table[i].first == nullptr) return -1;
+        }
+    }
+    int addId(const ItemBubble* b) {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hashOf(b, mask);; i = (i + 1) & mask) {
+            if (table[i].first == b) return table[i].second;
+            if (table[i].first == nullptr) {
+                table[i] = {b, distinct};
+                return distinct++;
+            }
+        }
+    }
+    // A fresh mark for the next search over the stamps.
+    unsigned nextStamp() {
+        if (++stamp == 0) {
+            std::fill(visitedStamp.begin(), visitedStamp.end(), 0u);
+            std::fill(groupStamp.begin(), groupStamp.end(), 0u);
+            std::fill(hangingStamp.begin(), hangingStamp.end(), 0u);
+            stamp = 1;
+        }
+        return stamp;
+    }
+};
+
 float AutoPlayer::chooseAngle(stRowCol* chosen) const {
+    LogicBubble* logic = layer_->logic;
+    ItemBubble* current = layer_->frog->getCurBubble();
+    Grid grid;
+    grid.columns = std::max(0, logic->columns);
+    grid.rowCount = logic->rowCount();
+    const std::size_t count = static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rowCount);
+    grid.bubbles.assign(count, nullptr);
+    grid.ids.assign(count, -1);
+    grid.positions.assign(count, Vec2());
+    grid.stops.assign(count, 0);
+    grid.same.assign(count, 0);
+    std::size_t capacity = 16;
+    while (capacity < 2 * count + 2) capacity *= 2;
+    grid.table.assign(capacity, {nullptr, -1});
+    const int type = current->infoRef().type;
+    for (const auto& row : logic->rows) {
+        if (row.first < 0 || row.first >= grid.rowCount) continue;
+        const int n = std::min(grid.columns, static_cast<int>(row.second.size()));
+        for (int col = 0; col < n; ++col) {
+            ItemBubble* b = row.second[static_cast<std::size_t>(col)];
+            if (b == nullptr) continue;
+            const auto i = static_cast<std::size_t>(grid.index(row.first, col));
+            grid.bubbles[i] = b;
+            grid.ids[i] = grid.addId(b);
+            grid.positions[i] = b->getPosition();
+            grid.lowestY = std::min(grid.lowestY, grid.positions[i].y);
+            grid.stops[i] = logic->isShootBubbleStop(current, b) ? 1 : 0;
+            grid.same[i] = b->isSame(type) ? 1 : 0;
+        }
+    }
+    grid.visitedStamp.assign(count, 0u);
+    grid.groupStamp.assign(static_cast<std::size_t>(grid.distinct), 0u);
+    grid.hangingStamp.assign(static_cast<std::size_t>(grid.distinct), 0u);
+    grid.shootToWorld = layer_->shootNode->getNodeToWorldTransform();
+    grid.worldToBoard = layer_->boardNode->getWorldToNodeTransform();
+    grid.start = Config::convertPosTo(current, layer_->shootNode);
+    grid.cells.reserve(7);
+    grid.around.reserve(6);
+
     const float limit = layer_->aimLimit;
     float bestAngle = 0.0f;
     float bestScore = -1e9f;
@@ -220,8 +340,8 @@ float AutoPlayer::chooseAngle(stRowCol* chosen) const {
     for (float angle = -limit + 0.25f; angle < limit; angle += 0.5f) {
         stRowCol cell;
         touched.clear();
-        if (!simulate(angle, cell, touched)) continue;
-        const float score = evaluate(cell, touched);
+        if (!simulate(angle, cell, touched, grid)) continue;
+        const float score = evaluate(cell, touched, grid);
         if (score > bestScore) {
             bestScore = score;
             bestAngle = angle;
@@ -232,25 +352,22 @@ float AutoPlayer::chooseAngle(stRowCol* chosen) const {
     return bestAngle;
 }
 
-bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched) const {
+bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched, Grid& grid) const {
     LogicBubble* logic = layer_->logic;
-    Node* board = layer_->boardNode;
-    Node* shootNode = layer_->shootNode;
     ItemBubble* current = layer_->frog->getCurBubble();
     const stBubbleInfo& info = current->infoRef();
     const float r = logic->radius;
-    const float width = shootNode->getContentSize().width;
-    const float height = shootNode->getContentSize().height;
-    const float boardWidth = board->getContentSize().width;
+    const float width = layer_->shootNode->getContentSize().width;
+    const float height = layer_->shootNode->getContentSize().height;
+    const float boardWidth = layer_->boardNode->getContentSize().width;
 
-    Vec2 pos = Config::convertPosTo(current, shootNode);
+    Vec2 pos = grid.start;
     flight::Heading heading = flight::headingOf(angle);
     const flight::Walls walls = info.track == 0 ? flight::Walls{0.0f, width} : flight::Walls{};
     float travel = travelDegrees(heading);
-    std::set<ItemBubble*> passed;
+    grid.passed.clear();
     // The cell under the flying bubble and its neighbours, refilled at every step.
-    std::vector<stRowCol> cells;
-    cells.reserve(7);
+    std::vector<stRowCol>& cells = grid.cells;
     for (int step = 0; step < 4000; ++step) {
         const flight::Step next = flight::step(pos, heading, kStep, r, walls);
         pos = next.to;
@@ -260,24 +377,33 @@ bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& to
         }
         if (pos.y - r > height) return false;
 
-        const Vec2 p = board->convertToNodeSpace(shootNode->convertToWorldSpace(pos));
+        // As the board's convertToNodeSpace of the shoot node's convertToWorldSpace.
+        const Vec2 p = grid.worldToBoard.apply(grid.shootToWorld.apply(pos));
+        const bool ceiling = info.own == 0 && p.y + r > 0.0f && p.x > 0.0f && p.x < boardWidth;
+        // Below every bubble by more than a diameter: each cell's test would end at its
+        // first bubble without a hit.
+        if (p.y + 2.0f * r < grid.lowestY && !ceiling) continue;
         cells.clear();
         const stRowCol under = logic->getRowColByPos(p);
         cells.push_back(under);
         logic->findAround(cells, under);
         ItemBubble* hit = nullptr;
         for (const stRowCol& c : cells) {
-            ItemBubble* b = logic->getBubble(c);
+            const int i = grid.index(c);
+            if (i < 0) continue;
+            ItemBubble* b = grid.bubbles[static_cast<std::size_t>(i)];
             if (b == nullptr) continue;
-            const Vec2 q = b->getPosition();
+            const Vec2 q = grid.positions[static_cast<std::size_t>(i)];
             if (q.y > p.y + 2.0f * r) break;
-            if (passed.count(b) != 0 || Config::range(p, q) > 1.8f * r) continue;
+            if (std::find(grid.passed.begin(), grid.passed.end(), b) != grid.passed.end() ||
+                Config::range(p, q) > 1.8f * r) {
+                continue;
+            }
             float diff = Config::angle(p, q) - travel;
             if (diff > 180.0f) diff -= 360.0f;
             if (diff < -180.0f) diff += 360.0f;
-            const bool stops = logic->isShootBubbleStop(current, b);
-            if (!stops) {
-                passed.insert(b);
+            if (grid.stops[static_cast<std::size_t>(i)] == 0) {
+                grid.passed.push_back(b);
                 touched.push_back(c);
                 continue;
             }
@@ -286,19 +412,18 @@ bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& to
                 break;
             }
         }
-        const bool ceiling = info.own == 0 && p.y + r > 0.0f && p.x > 0.0f && p.x < boardWidth;
         if (hit == nullptr && !ceiling) continue;
 
         // Snap: the cell under the point, or its nearest empty neighbour.
         cell = logic->getRowColByPos(p);
-        if (logic->getBubble(cell) != nullptr) {
-            std::vector<stRowCol> around;
-            logic->findAround(around, cell);
+        if (grid.at(cell) != nullptr) {
+            grid.around.clear();
+            logic->findAround(grid.around, cell);
             float best = 0.0f;
             bool found = false;
             stRowCol choice = cell;
-            for (const stRowCol& n : around) {
-                if (logic->getBubble(n) != nullptr) continue;
+            for (const stRowCol& n : grid.around) {
+                if (grid.at(n) != nullptr) continue;
                 const float d = Config::range(logic->getPosByRowCol(n), p);
                 if (!found || d < best) {
                     found = true;
@@ -308,66 +433,85 @@ bool AutoPlayer::simulate(float angle, stRowCol& cell, std::vector<stRowCol>& to
             }
             cell = choice;
         }
-        std::vector<stRowCol> around;
-        logic->findAround(around, cell);
-        for (const stRowCol& n : around) {
-            if (logic->getBubble(n) != nullptr) touched.push_back(n);
+        grid.around.clear();
+        logic->findAround(grid.around, cell);
+        for (const stRowCol& n : grid.around) {
+            if (grid.at(n) != nullptr) touched.push_back(n);
         }
         return true;
     }
     return false;
 }
 
-float AutoPlayer::evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched) const {
+float AutoPlayer::evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched, Grid& grid) const {
     LogicBubble* logic = layer_->logic;
-    ItemBubble* current = layer_->frog->getCurBubble();
-    const int type = current->infoRef().type;
+    const unsigned mark = grid.nextStamp();
+    auto inGroup = [&grid, mark](int id) { return id >= 0 && grid.groupStamp[static_cast<std::size_t>(id)] == mark; };
 
     // The same-colour group the shot would join.
-    std::set<ItemBubble*> group;
-    std::vector<stRowCol> frontier{cell};
-    std::set<std::pair<int, int>> visited{{cell.row, cell.col}};
-    while (!frontier.empty()) {
-        stRowCol c = frontier.back();
-        frontier.pop_back();
-        std::vector<stRowCol> around;
-        logic->findAround(around, c);
-        for (const stRowCol& n : around) {
-            ItemBubble* b = logic->getBubble(n);
-            if (b == nullptr || !visited.insert({n.row, n.col}).second) continue;
-            if (!b->isSame(type)) continue;
-            group.insert(b);
-            frontier.push_back(n);
+    int groupSize = 0;
+    grid.frontier.clear();
+    grid.frontier.push_back(cell);
+    if (const int start = grid.index(cell); start >= 0) grid.visitedStamp[static_cast<std::size_t>(start)] = mark;
+    while (!grid.frontier.empty()) {
+        const stRowCol c = grid.frontier.back();
+        grid.frontier.pop_back();
+        grid.around.clear();
+        logic->findAround(grid.around, c);
+        for (const stRowCol& n : grid.around) {
+            const int i = grid.index(n);
+            if (i < 0 || grid.bubbles[static_cast<std::size_t>(i)] == nullptr) continue;
+            const auto at = static_cast<std::size_t>(i);
+            if (grid.visitedStamp[at] == mark) continue;
+            grid.visitedStamp[at] = mark;
+            if (grid.same[at] == 0) continue;
+            const auto id = static_cast<std::size_t>(grid.ids[at]);
+            if (grid.groupStamp[id] != mark) {
+                grid.groupStamp[id] = mark;
+                ++groupSize;
+            }
+            grid.frontier.push_back(n);
         }
     }
-    const int size = static_cast<int>(group.size()) + 1;
+    const int size = groupSize + 1;
 
     float score = -0.1f * static_cast<float>(cell.row);
     for (const stRowCol& c : touched) {
-        ItemBubble* b = logic->getBubble(c);
+        ItemBubble* b = grid.at(c);
         if (b != nullptr && b->infoRef().func == kFuncBossPart) score += 25.0f;
     }
     if (size < 3) return score + (size == 2 ? 3.0f : 0.0f);
 
     // What would no longer hang from the top visible row once the group is gone.
-    const int rows = logic->rowCount();
+    const int rows = grid.rowCount;
     const int top = std::max(0, std::min(layer_->topRow, rows - 1));
-    std::set<ItemBubble*> hanging;
-    std::vector<ItemBubble*> queue;
-    for (int c = 0; c < logic->columns; ++c) {
-        ItemBubble* b = logic->getBubble(top, c);
-        if (b != nullptr && group.count(b) == 0 && hanging.insert(b).second) queue.push_back(b);
+    auto hang = [&grid, mark](int id) {
+        auto& s = grid.hangingStamp[static_cast<std::size_t>(id)];
+        if (s == mark) return false;
+        s = mark;
+        return true;
+    };
+    grid.queue.clear();
+    for (int c = 0; c < grid.columns; ++c) {
+        const int i = grid.index(top, c);
+        if (i < 0) continue;
+        ItemBubble* b = grid.bubbles[static_cast<std::size_t>(i)];
+        const int id = grid.ids[static_cast<std::size_t>(i)];
+        if (b != nullptr && !inGroup(id) && hang(id)) grid.queue.push_back(b);
     }
-    while (!queue.empty()) {
-        ItemBubble* b = queue.back();
-        queue.pop_back();
-        std::vector<stRowCol> around;
-        logic->findAround(around, b->getRC());
-        for (const stRowCol& n : around) {
+    while (!grid.queue.empty()) {
+        ItemBubble* b = grid.queue.back();
+        grid.queue.pop_back();
+        grid.around.clear();
+        logic->findAround(grid.around, b->getRC());
+        for (const stRowCol& n : grid.around) {
             if (n.row < top) continue;
-            ItemBubble* m = logic->getBubble(n);
-            if (m == nullptr || group.count(m) != 0 || !hanging.insert(m).second) continue;
-            queue.push_back(m);
+            const int i = grid.index(n);
+            if (i < 0) continue;
+            ItemBubble* m = grid.bubbles[static_cast<std::size_t>(i)];
+            const int id = grid.ids[static_cast<std::size_t>(i)];
+            if (m == nullptr || inGroup(id) || !hang(id)) continue;
+            grid.queue.push_back(m);
         }
     }
     int dropped = 0;
@@ -375,7 +519,9 @@ float AutoPlayer::evaluate(const stRowCol& cell, const std::vector<stRowCol>& to
     for (const auto& row : logic->rows) {
         if (row.first < top) continue;
         for (ItemBubble* b : row.second) {
-            if (b == nullptr || group.count(b) != 0 || hanging.count(b) != 0) continue;
+            if (b == nullptr) continue;
+            const int id = grid.idOf(b);
+            if (id >= 0 && (inGroup(id) || grid.hangingStamp[static_cast<std::size_t>(id)] == mark)) continue;
             ++dropped;
             const int func = b->infoRef().func;
             if (func == kFuncKey) special += 200.0f;

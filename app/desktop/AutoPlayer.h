@@ -81,9 +81,12 @@ private:
     bool bursting() const;
     void fire();
     void reportShot();
+    // A flat copy of the board and of what the search reads of each bubble, made once a
+    // shot, with the search's scratch storage.
+    struct Grid;
     // Where the flight at this angle snaps (false when it leaves the top), in board space.
-    bool simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched) const;
-    float evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched) const;
+    bool simulate(float angle, stRowCol& cell, std::vector<stRowCol>& touched, Grid& grid) const;
+    float evaluate(const stRowCol& cell, const std::vector<stRowCol>& touched, Grid& grid) const;
     // Starts reporting the newest shot in flight (fired by any touch) when none is followed.
     void followNewShot();
     // While the tutorial's overlay is up: taps its hole once the step accepts it. True

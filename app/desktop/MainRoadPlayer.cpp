@@ -1,5 +1,9 @@
 #include "MainRoadPlayer.h"
 
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -193,9 +197,21 @@ std::string dialogName(Node* node) {
     return storeDialogName(node);
 }
 
+// Whether nodes of a class can have a dialog name at all: the casts answer the same for
+// every node of one class, and the walk runs every frame over every node.
+bool mayBeDialog(Node* node) {
+    static std::unordered_map<std::type_index, bool> byClass;
+    const std::type_index type(typeid(*node));
+    auto it = byClass.find(type);
+    if (it == byClass.end()) it = byClass.emplace(type, !dialogName(node).empty()).first;
+    return it->second;
+}
+
 void collectDialogs(Node* node, std::set<std::pair<const void*, std::string>>& found) {
-    std::string name = dialogName(node);
-    if (!name.empty()) found.emplace(node, std::move(name));
+    if (mayBeDialog(node)) {
+        std::string name = dialogName(node);
+        if (!name.empty()) found.emplace(node, std::move(name));
+    }
     for (Node* child : node->getChildren()) collectDialogs(child, found);
 }
 

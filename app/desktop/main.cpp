@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "AppDelegate.h"
@@ -85,7 +86,8 @@ void printUsage(FILE* out) {
                  "  --today DAY     the platform's clock stands at noon (UTC) of DAY, a day number\n"
                  "                  since 1970-01-01 or a date YYYY-MM-DD, so a run can cross a day\n"
                  "                  or a week; the device clock is left as it is\n"
-                 "  --verbose       also print the debug lines of the log on stderr\n"
+                 "  --verbose       also print the debug lines of the log on stderr, and at\n"
+                 "                  exit the peak resident memory\n"
                  "  --help          this text\n"
                  "\n"
                  "Without --autoplay and --level the game waits for touches on standard input,\n"
@@ -215,6 +217,14 @@ std::string defaultDataDir() {
     return std::string(home) + "/.local/share/" + kGameFolder;
 }
 
+// The process's peak resident memory, printed on stderr at exit with --verbose.
+void printPeakMemory() {
+    struct rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        std::fprintf(stderr, "peak memory: %.1f MB resident\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+}
+
 void printSummary() {
     std::printf("tables: base %zu, revive %zu, item %zu, achieve %zu, week %zu, skill %zu, task %zu, invite %zu,\n"
                 "        bubble %zu, daily %zu, start-item %zu, shop %zu, tutorial %zu, timed-match %zu,\n"
@@ -301,6 +311,10 @@ int playMainRoad(const Options& opt) {
     MainRoadPlayer player(stdout, road);
     const MainRoadPlayer::Result result = player.run();
     if (result.exitCode() != 0) std::fprintf(stderr, "bubble-desktop: stuck: %s\n", result.message.c_str());
+    if (opt.verbose) {
+        std::fprintf(stderr, "play time: %ld frames, %.1f s\n", result.frames,
+                     static_cast<double>(result.frames) * kFrameTime);
+    }
     return result.exitCode();
 }
 
@@ -405,6 +419,7 @@ int main(int argc, char** argv) {
     if (rc == -1) return 0;
     if (rc != 0) return rc;
     engine::setLogPrintLevel(opt.verbose ? engine::LogLevel::Debug : engine::LogLevel::Info);
+    if (opt.verbose) std::atexit(printPeakMemory);
 
     if (!isDirectory(opt.content) || !isDirectory(opt.content + "/gres/dat")) {
         std::fprintf(stderr, "bubble-desktop: '%s' is not a content folder (no gres/dat inside)\n",

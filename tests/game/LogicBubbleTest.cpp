@@ -335,6 +335,17 @@ TEST_F(GridTest, DropsAreWhatNoLongerHangsFromTheTopRow) {
     EXPECT_FALSE(out.contains(hang));
     EXPECT_FALSE(out.contains(chain));
 
+    // Asked again of the same board, then once the chain's link to the top row is gone.
+    engine::RefVector<ItemBubble> again;
+    logic->findDrops(again, 2);
+    EXPECT_EQ(again.size(), 3u);
+    logic->removeBubble(hang);
+    again.clear();
+    logic->findDrops(again, 2);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(again[0], chain);
+    EXPECT_EQ(again[1], lone);
+
     // Supported only through a row above the top row: that row does not count.
     engine::RefVector<ItemBubble> out1;
     LogicBubble* grid = makeLogic();

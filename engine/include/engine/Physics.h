@@ -34,6 +34,7 @@
 // shape gets no further contacts. A listener returning false makes the pair pass through
 // each other until they separate; true (the usual answer) lets them collide.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/EventDispatcher.h"
@@ -253,8 +254,10 @@ private:
     void flush();
     // Puts the body where its node is, when the node moved (or always with force).
     void push(PhysicsBody* body, bool force);
-    // Moves a dynamic body's node to the body.
-    void pull(PhysicsBody* body);
+    // Moves a dynamic body's node to the body. `parent` remembers the last parent's world
+    // transform, as most bodies of a sub-step share one parent.
+    struct ParentPlacement;
+    void pull(PhysicsBody* body, ParentPlacement& parent);
     bool begin(PhysicsShape* a, PhysicsShape* b);
 
     Scene* scene_ = nullptr;
@@ -262,6 +265,8 @@ private:
     std::vector<PhysicsBody*> bodies_;  // retained
     RefVector<PhysicsBody> dirty_;
     RefVector<PhysicsShape> deadShapes_;
+    RefVector<PhysicsBody> stepBodies_;  // the bodies of the sub-step being synced
+    std::unique_ptr<ParentPlacement> placement_;
     Vec2 gravity_{0.0f, -98.0f};
     float speed_ = 1.0f;
     int substeps_ = 4;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -58,12 +59,23 @@ public:
 private:
     struct Timer;
     struct Update;
+    // What one target has scheduled, so that a look-up or a clean-up of one target does
+    // not scan everything (removing a node unschedules it; most nodes have nothing).
+    struct TargetEntry {
+        std::vector<Timer*> timers;  // registration order; may hold cancelled ones until compacted
+        Update* update = nullptr;
+    };
     Timer* findTimer(const std::string& key, void* target) const;
     Update* findUpdate(void* target) const;
+    // Drops cancelled entries, at once when no update pass runs and many are cancelled,
+    // else at the end of the pass.
+    void cancelled(std::size_t count);
     void compact();
 
     std::vector<std::shared_ptr<Timer>> timers_;    // registration order
     std::vector<std::shared_ptr<Update>> updates_;  // registration order
+    std::unordered_map<void*, TargetEntry> targets_;
+    std::size_t cancelled_ = 0;  // cancelled entries not yet compacted (an upper bound)
     int updating_ = 0;
 };
 

@@ -16,6 +16,7 @@ namespace engine {
 
 namespace imagedecode {
 struct Pixels;
+struct Decoded;
 }
 
 class Image : public Ref {
@@ -52,6 +53,7 @@ public:
     const std::vector<uint8_t>& getPixels() const { return rgba_; }
 
 private:
+    friend class TextureCache;
     Texture2D() = default;
     int width_ = 0;
     int height_ = 0;
@@ -65,7 +67,8 @@ public:
 
     // Reads the file through the FileLayer and decodes it; cached by path, so a second
     // call returns the same texture. nullptr (logged) when the file is missing or is not
-    // a picture; failures are not cached.
+    // a picture; failures are not cached. A picture an asynchronous request is decoding
+    // is waited for and shared, and one still queued is decoded here once for both.
     Texture2D* addImage(const std::string& path);
     // The cached texture or nullptr.
     Texture2D* get(const std::string& path) const;
@@ -97,6 +100,11 @@ public:
 private:
     TextureCache();
     std::string keyFor(const std::string& path) const;
+    // Hands over the worker's decode of the picture when it is busy with it (waiting for
+    // the end) and drops the reads of queued requests for it; false: decode it yourself.
+    bool takeAsyncDecode(const std::string& key, imagedecode::Decoded& out);
+    // The texture takes the decoded pixels.
+    static Texture2D* makeTexture(imagedecode::Pixels&& px, const std::string& path);
     void deliver(uint64_t id, const std::string& path, imagedecode::Pixels&& pixels,
                  const std::string& error);
 

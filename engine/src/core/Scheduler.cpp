@@ -44,17 +44,24 @@ Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
 Scheduler::Timer* Scheduler::findTimer(const std::string& key, void* target) const {
-    for (auto& t : timers_) {
-        if (!t->cancelled && t->target == target && t->key == key) return t.get();
+    auto it = targets_.find(target);
+    if (it == targets_.end()) return nullptr;
+    for (Timer* t : it->second.timers) {
+        if (!t->cancelled && t->key == key) return t;
     }
     return nullptr;
 }
 
 Scheduler::Update* Scheduler::findUpdate(void* target) const {
-    for (auto& u : updates_) {
-        if (!u->cancelled && u->target == target) return u.get();
-    }
-    return nullptr;
+    auto it = targets_.find(target);
+    if (it == targets_.end() || it->second.update == nullptr || it->second.update->cancelled) return nullptr;
+    return it->second.update;
+}
+
+void Scheduler::cancelled(std::size_t count) {
+    cancelled_ += count;
+    // Compacting after every removal made removing n nodes cost n passes over everything.
+    if (updating_ == 0 && cancelled_ > 0 && cancelled_ * 4 >= timers_.size() + updates_.size()) compact();
 }
 
 void Scheduler::schedule(Callback callback, void* target, float interval, bool paused, const std::string& key) {
@@ -81,6 +88,7 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
         timer = timers_.back().get();
         timer->target = target;
         timer->key = key;
+        targets_[target].timers.push_back(timer);
     }
     timer->callback = std::make_shared<const Callback>(std::move(callback));
     timer->interval = nonNegative(interval);
@@ -99,24 +107,24 @@ void Scheduler::unschedule(const std::string& key, void* target) {
     Timer* timer = findTimer(key, target);
     if (timer == nullptr) return;
     timer->cancelled = true;
-    if (updating_ == 0) compact();
+    cancelled(1);
 }
 
 void Scheduler::unscheduleAll(void* target) {
-    bool any = false;
-    for (auto& t : timers_) {
-        if (t->target == target && !t->cancelled) {
+    auto it = targets_.find(target);
+    if (it == targets_.end()) return;
+    std::size_t count = 0;
+    for (Timer* t : it->second.timers) {
+        if (!t->cancelled) {
             t->cancelled = true;
-            any = true;
+            ++count;
         }
     }
-    for (auto& u : updates_) {
-        if (u->target == target && !u->cancelled) {
-            u->cancelled = true;
-            any = true;
-        }
+    if (Update* u = it->second.update; u != nullptr && !u->cancelled) {
+        u->cancelled = true;
+        ++count;
     }
-    if (any && updating_ == 0) compact();
+    if (count > 0) cancelled(count);
 }
 
 bool Scheduler::isScheduled(const std::string& key, void* target) const { return findTimer(key, target) != nullptr; }
@@ -132,6 +140,7 @@ void Scheduler::scheduleUpdate(void* target, Callback callback, bool paused) {
         update = updates_.back().get();
         update->target = target;
         update->stamp = detail::currentStamp();
+        targets_[target].update = update;
     }
     update->callback = std::make_shared<const Callback>(std::move(callback));
     update->paused = paused;
@@ -141,36 +150,32 @@ void Scheduler::unscheduleUpdate(void* target) {
     Update* update = findUpdate(target);
     if (update == nullptr) return;
     update->cancelled = true;
-    if (updating_ == 0) compact();
+    cancelled(1);
 }
 
 bool Scheduler::isUpdateScheduled(void* target) const { return findUpdate(target) != nullptr; }
 
 void Scheduler::pauseTarget(void* target) {
-    for (auto& t : timers_) {
-        if (t->target == target) t->paused = true;
-    }
-    for (auto& u : updates_) {
-        if (u->target == target) u->paused = true;
-    }
+    auto it = targets_.find(target);
+    if (it == targets_.end()) return;
+    for (Timer* t : it->second.timers) t->paused = true;
+    if (it->second.update != nullptr) it->second.update->paused = true;
 }
 
 void Scheduler::resumeTarget(void* target) {
-    for (auto& t : timers_) {
-        if (t->target == target) t->paused = false;
-    }
-    for (auto& u : updates_) {
-        if (u->target == target) u->paused = false;
-    }
+    auto it = targets_.find(target);
+    if (it == targets_.end()) return;
+    for (Timer* t : it->second.timers) t->paused = false;
+    if (it->second.update != nullptr) it->second.update->paused = false;
 }
 
 bool Scheduler::isTargetPaused(void* target) const {
-    for (auto& t : timers_) {
-        if (t->target == target && !t->cancelled) return t->paused;
+    auto it = targets_.find(target);
+    if (it == targets_.end()) return false;
+    for (Timer* t : it->second.timers) {
+        if (!t->cancelled) return t->paused;
     }
-    for (auto& u : updates_) {
-        if (u->target == target && !u->cancelled) return u->paused;
-    }
+    if (Update* u = it->second.update; u != nullptr && !u->cancelled) return u->paused;
     return false;
 }
 
@@ -236,6 +241,23 @@ void Scheduler::update(double dt) {
 }
 
 void Scheduler::compact() {
+    cancelled_ = 0;
+    // The index first, while the cancelled entries are still alive.
+    for (const auto& t : timers_) {
+        if (!t->cancelled) continue;
+        auto it = targets_.find(t->target);
+        if (it == targets_.end()) continue;
+        auto& list = it->second.timers;
+        list.erase(std::remove(list.begin(), list.end(), t.get()), list.end());
+        if (list.empty() && it->second.update == nullptr) targets_.erase(it);
+    }
+    for (const auto& u : updates_) {
+        if (!u->cancelled) continue;
+        auto it = targets_.find(u->target);
+        if (it == targets_.end() || it->second.update != u.get()) continue;
+        it->second.update = nullptr;
+        if (it->second.timers.empty()) targets_.erase(it);
+    }
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const std::shared_ptr<Timer>& t) { return t->cancelled; }),
                   timers_.end());
     updates_.erase(
@@ -246,7 +268,7 @@ void Scheduler::compact() {
 void Scheduler::unscheduleEverything() {
     for (auto& t : timers_) t->cancelled = true;
     for (auto& u : updates_) u->cancelled = true;
-    if (updating_ == 0) compact();
+    cancelled(timers_.size() + updates_.size());
 }
 
 std::size_t Scheduler::getTimerCount() const {

@@ -1,7 +1,27 @@
 #include "ImageDecode.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// A few damaged bytes can make the decoder's inflate double its buffer up to gigabytes
+// (a 71-byte PNG asked for 2 GiB): every allocation of the decoder is capped, and one
+// above the cap fails the decode instead of the process.
+constexpr std::size_t kMaxDecodeAllocation = std::size_t{256} << 20;
+
+void* cappedMalloc(std::size_t size) { return size > kMaxDecodeAllocation ? nullptr : std::malloc(size); }
+
+void* cappedRealloc(void* block, std::size_t size) {
+    return size > kMaxDecodeAllocation ? nullptr : std::realloc(block, size);
+}
+
+}  // namespace
+
+#define STBI_MALLOC(size) cappedMalloc(size)
+#define STBI_REALLOC(block, size) cappedRealloc(block, size)
+#define STBI_FREE(block) std::free(block)
 
 // stb_image is compiled here with internal linkage so that no other part of the
 // program can clash with its symbols.

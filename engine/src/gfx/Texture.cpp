@@ -67,6 +67,7 @@ struct TextureCache::Async {
     struct Job {
         uint64_t id;
         std::string path;
+        std::string key;
         bool read;  // false: already cached, only keep the order
     };
     struct Request {
@@ -83,6 +84,10 @@ struct TextureCache::Async {
     bool busy = false;
     bool stop = false;
     std::thread worker;
+    std::string decodingKey;  // the picture the worker reads and decodes now ("" none)
+    // Decodes done and not yet delivered, by key: a synchronous load takes them.
+    std::map<std::string, std::shared_ptr<imagedecode::Decoded>> finished;
+    std::condition_variable decodedReady;
 
     // Main-thread side.
     std::map<uint64_t, Request> requests;
@@ -90,12 +95,19 @@ struct TextureCache::Async {
     bool synchronous = false;
 };
 
-namespace {
+namespace imagedecode {
 
 struct Decoded {
-    imagedecode::Pixels pixels;
+    Pixels pixels;
     std::string error;
+    bool taken = false;  // the pixels went to a synchronous load of the same picture
 };
+
+}  // namespace imagedecode
+
+namespace {
+
+using imagedecode::Decoded;
 
 Decoded readAndDecode(const std::string& path) {
     Decoded d;
@@ -108,13 +120,21 @@ Decoded readAndDecode(const std::string& path) {
     return d;
 }
 
-Texture2D* makeTexture(imagedecode::Pixels&& px, const std::string& path) {
-    Image* image = Image::create();
-    image->setPixels(px.width, px.height, std::move(px.rgba));
-    return Texture2D::createWithImage(image, path);
-}
-
 }  // namespace
+
+// A sheet is held once, not once more per copy.
+Texture2D* TextureCache::makeTexture(imagedecode::Pixels&& px, const std::string& path) {
+    auto* texture = new Texture2D();
+    if (px.width > 0 && px.height > 0 &&
+        px.rgba.size() == static_cast<size_t>(px.width) * static_cast<size_t>(px.height) * 4) {
+        texture->width_ = px.width;
+        texture->height_ = px.height;
+        texture->rgba_ = std::move(px.rgba);
+    }
+    texture->path_ = path;
+    texture->autorelease();
+    return texture;
+}
 
 TextureCache& TextureCache::instance() {
     static TextureCache cache;
@@ -149,7 +169,8 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     }
     const std::string key = keyFor(path);
     if (Texture2D* t = textures_.at(key)) return t;
-    Decoded d = readAndDecode(path);
+    Decoded d;
+    if (!takeAsyncDecode(key, d)) d = readAndDecode(path);
     if (!d.error.empty()) {
         logError(kTag, "cannot load \"%s\": %s", path.c_str(), d.error.c_str());
         return nullptr;
@@ -157,6 +178,23 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     Texture2D* texture = makeTexture(std::move(d.pixels), path);
     textures_.insert(key, texture);
     return texture;
+}
+
+bool TextureCache::takeAsyncDecode(const std::string& key, Decoded& out) {
+    Async& a = *async_;
+    std::unique_lock<std::mutex> lock(a.mutex);
+    // Queued requests of this picture will find it in the cache when they complete.
+    for (Async::Job& job : a.jobs) {
+        if (job.key == key) job.read = false;
+    }
+    a.decodedReady.wait(lock, [&a, &key]() { return a.decodingKey != key || a.finished.count(key) != 0; });
+    auto it = a.finished.find(key);
+    if (it == a.finished.end()) return false;
+    out.pixels = std::move(it->second->pixels);
+    out.error = it->second->error;
+    it->second->taken = true;
+    a.finished.erase(it);
+    return true;
 }
 
 void TextureCache::addImageAsync(const std::string& path, std::function<void(Texture2D*)> callback) {
@@ -179,7 +217,7 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
     }
     {
         std::lock_guard<std::mutex> lock(a.mutex);
-        a.jobs.push_back(Async::Job{id, path, read});
+        a.jobs.push_back(Async::Job{id, path, keyFor(path), read});
         if (!a.worker.joinable()) {
             a.worker = std::thread([this]() {
                 Async& w = *async_;
@@ -190,13 +228,29 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
                     Async::Job job = std::move(w.jobs.front());
                     w.jobs.pop_front();
                     w.busy = true;
+                    if (job.read) w.decodingKey = job.key;
                     lk.unlock();
                     auto decoded = std::make_shared<Decoded>();
-                    if (job.read) *decoded = readAndDecode(job.path);
+                    if (job.read) {
+                        *decoded = readAndDecode(job.path);
+                        lk.lock();
+                        w.finished[job.key] = decoded;
+                        w.decodingKey.clear();
+                        w.decodedReady.notify_all();
+                        lk.unlock();
+                    }
                     const uint64_t jobId = job.id;
                     const std::string jobPath = job.path;
-                    MainThreadQueue::post([this, jobId, jobPath, decoded]() {
-                        deliver(jobId, jobPath, std::move(decoded->pixels), decoded->error);
+                    const std::string jobKey = job.key;
+                    const bool jobRead = job.read;
+                    MainThreadQueue::post([this, jobId, jobPath, jobKey, jobRead, decoded]() {
+                        if (jobRead) {
+                            std::lock_guard<std::mutex> guard(async_->mutex);
+                            auto it = async_->finished.find(jobKey);
+                            if (it != async_->finished.end() && it->second == decoded) async_->finished.erase(it);
+                        }
+                        deliver(jobId, jobPath, std::move(decoded->pixels),
+                                decoded->taken ? std::string() : decoded->error);
                     });
                     lk.lock();
                     w.busy = false;
@@ -218,8 +272,11 @@ void TextureCache::deliver(uint64_t id, const std::string& path, imagedecode::Pi
     RefPtr<Texture2D> texture = req.cached;
     if (!texture) {
         const std::string key = keyFor(path);
-        texture = textures_.at(key);  // loaded meanwhile by another request
-        if (!texture && error.empty()) {
+        texture = textures_.at(key);  // loaded meanwhile by another request or by addImage
+        if (!texture && error.empty() && pixels.rgba.empty()) {
+            // Its pixels went to a synchronous load whose texture has left the cache since.
+            texture = addImage(path);
+        } else if (!texture && error.empty()) {
             texture = makeTexture(std::move(pixels), path);
             textures_.insert(key, texture.get());
         }
@@ -237,7 +294,11 @@ void TextureCache::waitForAsync() {
     a.idle.wait(lock, [&a]() { return a.jobs.empty() && !a.busy; });
 }
 
-void TextureCache::cancelAsync() { async_->requests.clear(); }
+void TextureCache::cancelAsync() {
+    async_->requests.clear();
+    std::lock_guard<std::mutex> lock(async_->mutex);
+    async_->finished.clear();
+}
 
 std::size_t TextureCache::getPendingAsyncCount() const { return async_->requests.size(); }
 

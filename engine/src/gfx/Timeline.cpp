@@ -13,27 +13,30 @@ namespace {
 
 const char* const kTag = "timeline";
 
-// Splits "a/b/c"; empty segments are dropped.
-std::vector<std::string> splitPath(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        size_t slash = path.find('/', begin);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > begin) parts.push_back(path.substr(begin, slash - begin));
-        begin = slash + 1;
-    }
-    return parts;
-}
-
-// First segment: depth-first in the subtree of `from`, `from` included; the rest: children.
+// "a/b/c" with empty segments dropped. First segment: depth-first in the subtree of `from`,
+// `from` included; the rest: children. Runs for every track of every frame, so it walks
+// the path in place.
 Node* resolve(Node* from, const std::string& path) {
     if (path.empty()) return from;
-    const std::vector<std::string> parts = splitPath(path);
-    if (parts.empty()) return from;
-    Node* node = from->getName() == parts[0] ? from : from->findChildByName(parts[0]);
-    for (size_t i = 1; node != nullptr && i < parts.size(); ++i) node = node->getChildByName(parts[i]);
-    return node;
+    thread_local std::string part;
+    Node* node = from;
+    bool first = true;
+    size_t begin = 0;
+    while (node != nullptr && begin <= path.size()) {
+        size_t slash = path.find('/', begin);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > begin) {
+            part.assign(path, begin, slash - begin);
+            if (first) {
+                node = from->getName() == part ? from : from->findChildByName(part);
+                first = false;
+            } else {
+                node = node->getChildByName(part);
+            }
+        }
+        begin = slash + 1;
+    }
+    return first ? from : node;
 }
 
 double eased(TimelineEase ease, double t) {

@@ -12,17 +12,52 @@ namespace {
 const char* const kTag = "physics";
 constexpr double kDegreesPerRadian = 180.0 / kPi;
 
+// atan2 of a transform's turn; the unturned case (the usual one) without the call, with
+// the same result, signed zero included.
+float turnOf(const AffineTransform& w) { return w.b == 0.0f && w.a > 0.0f ? w.b : std::atan2(w.b, w.a); }
+
 // The centre of the node's content rectangle and the node's turn, both in world space.
 void worldPlacement(const Node* node, Vec2& centre, float& angle) {
     AffineTransform w = node->getNodeToWorldTransform();
     const Size& size = node->getContentSize();
     centre = w.apply(Vec2(size.width * 0.5f, size.height * 0.5f));
-    angle = std::atan2(w.b, w.a);
+    angle = turnOf(w);
 }
 
 }  // namespace
 
-PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene) {
+struct PhysicsWorld::ParentPlacement {
+    const Node* parent = nullptr;  // null: nothing remembered
+    AffineTransform toWorld;
+    AffineTransform fromWorld;
+    double turn = 0.0;
+    // Each ancestor's own transform, parent first, for the node's world transform.
+    std::vector<AffineTransform> chain;
+
+    const ParentPlacement& of(const Node* p) {
+        if (p != parent) {
+            parent = p;
+            toWorld = p->getNodeToWorldTransform();
+            fromWorld = toWorld.inverted();
+            turn = std::atan2(toWorld.b, toWorld.a);
+            chain.clear();
+            for (const Node* q = p; q != nullptr; q = q->getParent()) chain.push_back(q->getNodeToParentTransform());
+        }
+        return *this;
+    }
+
+    // As worldPlacement(node), with the ancestors' transforms taken from the chain:
+    // the same products in the same order.
+    void placeChild(const Node* node, Vec2& centre, float& angle) const {
+        AffineTransform w = node->getNodeToParentTransform();
+        for (const AffineTransform& t : chain) w = t * w;
+        const Size& size = node->getContentSize();
+        centre = w.apply(Vec2(size.width * 0.5f, size.height * 0.5f));
+        angle = turnOf(w);
+    }
+};
+
+PhysicsWorld::PhysicsWorld(Scene* scene) : scene_(scene), placement_(new ParentPlacement) {
     cpSpace* space = cpSpaceNew();
     cp_ = space;
     cpSpaceSetUserData(space, this);
@@ -185,20 +220,30 @@ void PhysicsWorld::push(PhysicsBody* body, bool force) {
     if (!body->dynamic_ && cpBodyGetSpace(b) == space && !isLocked()) cpSpaceReindexShapesForBody(space, b);
 }
 
-void PhysicsWorld::pull(PhysicsBody* body) {
+
+void PhysicsWorld::pull(PhysicsBody* body, ParentPlacement& placement) {
     Node* node = body->node_;
     if (node == nullptr || !body->dynamic_) return;
     cpBody* b = PhysicsInternals::body(body);
     if (cpBodyGetType(b) != CP_BODY_TYPE_DYNAMIC) return;
     Vec2 target = fromCp(cpBodyGetPosition(b));
     Node* parent = node->getParent();
+    // Moving the remembered parent or one of its ancestors moves the parent.
+    if (placement.parent != nullptr && !node->getChildren().empty()) {
+        for (const Node* q = placement.parent; q != nullptr; q = q->getParent()) {
+            if (q == node) {
+                placement.parent = nullptr;
+                break;
+            }
+        }
+    }
     if (parent != nullptr) {
-        AffineTransform parentWorld = parent->getNodeToWorldTransform();
+        const ParentPlacement& parentWorld = placement.of(parent);
         if (body->rotation_) {
-            double local = cpBodyGetAngle(b) - std::atan2(parentWorld.b, parentWorld.a);
+            double local = cpBodyGetAngle(b) - parentWorld.turn;
             node->setRotation(static_cast<float>(-local * kDegreesPerRadian));
         }
-        target = parentWorld.inverted().apply(target);
+        target = parentWorld.fromWorld.apply(target);
     } else if (body->rotation_) {
         node->setRotation(static_cast<float>(-cpBodyGetAngle(b) * kDegreesPerRadian));
     }
@@ -207,7 +252,11 @@ void PhysicsWorld::pull(PhysicsBody* body) {
     Vec2 centreInParent = node->getNodeToParentTransform().apply(Vec2(size.width * 0.5f, size.height * 0.5f));
     node->setPosition(node->getPosition() + (target - centreInParent));
     // What the node looks like now, so that only later moves by others get pushed.
-    worldPlacement(node, body->seenCentre_, body->seenAngle_);
+    if (parent != nullptr) {
+        placement.placeChild(node, body->seenCentre_, body->seenAngle_);
+    } else {
+        worldPlacement(node, body->seenCentre_, body->seenAngle_);
+    }
     body->seen_ = true;
 }
 
@@ -218,7 +267,8 @@ void PhysicsWorld::step(double dt) {
     cpSpace* space = PhysicsInternals::space(this);
     double h = dt * static_cast<double>(speed_) / substeps_;
     // Snapshots: node code run by the sync may add or remove bodies.
-    RefVector<PhysicsBody> bodies;
+    RefVector<PhysicsBody>& bodies = stepBodies_;
+    bodies.clear();
     for (PhysicsBody* body : bodies_) bodies.pushBack(body);
     for (PhysicsBody* body : bodies) {
         if (body->world_ == this) push(body, false);
@@ -228,10 +278,14 @@ void PhysicsWorld::step(double dt) {
         flush();
         bodies.clear();
         for (PhysicsBody* body : bodies_) bodies.pushBack(body);
+        // Only the pulls move nodes until the next sub-step's contacts.
+        ParentPlacement& placement = *placement_;
+        placement.parent = nullptr;
         for (PhysicsBody* body : bodies) {
-            if (body->world_ == this) pull(body);
+            if (body->world_ == this) pull(body, placement);
         }
     }
+    bodies.clear();
 }
 
 // ---- contacts

@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -33,15 +36,11 @@ const char* typeName(Settings::Type t) {
     return "?";
 }
 
-// Owns one prepared statement; finalised on scope exit.
-class Statement {
+// One prepared statement in use: its result code, its row and its key binding.
+class StatementUse {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
 
     bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
     int rc() const { return rc_ == SQLITE_OK && stmt_ == nullptr ? SQLITE_ERROR : rc_; }
@@ -51,10 +50,43 @@ public:
         sqlite3_bind_text(stmt_, index, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     }
 
-private:
+protected:
+    explicit StatementUse(sqlite3* db) : db_(db) {}
+    ~StatementUse() = default;
+
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_ERROR;
+};
+
+// Owns one prepared statement; finalised on scope exit.
+class Statement : public StatementUse {
+public:
+    Statement(sqlite3* db, const char* sql) : StatementUse(db) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+};
+
+// Borrows a statement kept prepared in `slot` (prepared on first use) and resets it on scope
+// exit, so that a read holds no transaction open and the next use starts clean.
+class CachedStatement : public StatementUse {
+public:
+    CachedStatement(sqlite3* db, sqlite3_stmt*& slot, const char* sql) : StatementUse(db) {
+        if (slot == nullptr) {
+            rc_ = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr);
+            if (rc_ != SQLITE_OK) {
+                sqlite3_finalize(slot);
+                slot = nullptr;
+            }
+        } else {
+            rc_ = SQLITE_OK;
+        }
+        stmt_ = slot;
+    }
+    ~CachedStatement() {
+        if (stmt_ == nullptr) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
 };
 
 // Moves path (and the journal files sqlite may keep beside it) out of the way.
@@ -85,6 +117,72 @@ enum class Failure { None, Corrupt, Busy, Denied, Other };
 int busyTimeoutMs = 2000;
 int lockedOpenAttempts = 3;
 
+// Pages in the log that start a checkpoint (SQLite's own default threshold).
+constexpr int kCheckpointPages = 1000;
+
+// Copies the write-ahead log back into the database file on its own thread and
+// connection, so that no set waits for the disk's syncs. Only the checkpoint moves off
+// the caller: each set is still committed to the log before it returns.
+class Checkpointer {
+public:
+    explicit Checkpointer(std::string file) : file_(std::move(file)), thread_([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // After a commit: the log holds `pages` pages.
+    static int onCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kCheckpointPages) static_cast<Checkpointer*>(self)->request();
+        return SQLITE_OK;
+    }
+
+private:
+    void request() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            wanted_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    void run() {
+        sqlite3* db = nullptr;
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || wanted_; });
+            if (stop_) break;
+            wanted_ = false;
+            lock.unlock();
+            if (db == nullptr &&
+                sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                logWarn(kTag, "cannot open \"%s\" for checkpoints: %s", file_.c_str(),
+                        db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+                sqlite3_close_v2(db);
+                db = nullptr;
+            }
+            // Passive: copies what no reader still needs, never waits for a lock.
+            if (db != nullptr) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    }
+
+    std::string file_;
+    std::mutex m_;
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 struct Settings::Impl {
@@ -92,8 +190,33 @@ struct Settings::Impl {
     sqlite3* db = nullptr;
     std::string path;  // "" while the in-memory store is in use
     bool fileOpen = false;
+    // Kept prepared for the open handle: preparing one for every read was a good part of
+    // the loading sequence.
+    sqlite3_stmt* selectStmt = nullptr;
+    sqlite3_stmt* insertStmt = nullptr;
+    sqlite3_stmt* deleteStmt = nullptr;
+
+    std::unique_ptr<Checkpointer> checkpointer;
+
+    // A file in WAL mode checkpoints on the checkpointer's thread, not inside a set.
+    void startCheckpoints(sqlite3* h, const std::string& file) {
+        Statement mode(h, "PRAGMA journal_mode");
+        if (!mode.ok() || sqlite3_step(mode.get()) != SQLITE_ROW) return;
+        const unsigned char* text = sqlite3_column_text(mode.get(), 0);
+        if (text == nullptr || std::strcmp(reinterpret_cast<const char*>(text), "wal") != 0) return;
+        checkpointer.reset(new Checkpointer(file));
+        sqlite3_wal_hook(h, &Checkpointer::onCommit, checkpointer.get());
+    }
 
     void closeDb() {
+        // The checkpointer's connection closes first: the last one to close checkpoints
+        // the whole log and removes it.
+        if (db != nullptr && checkpointer) sqlite3_wal_hook(db, nullptr, nullptr);
+        checkpointer.reset();
+        for (sqlite3_stmt** slot : {&selectStmt, &insertStmt, &deleteStmt}) {
+            sqlite3_finalize(*slot);
+            *slot = nullptr;
+        }
         if (db) sqlite3_close_v2(db);
         db = nullptr;
         path.clear();
@@ -211,7 +334,9 @@ struct Settings::Impl {
     }
 
     // Reads the stored type and value of key; false when absent.
-    bool read(const std::string& key, Type& type, sqlite3_stmt*& row, Statement& stmt) {
+    CachedStatement selectKey(sqlite3* h) { return CachedStatement(h, selectStmt, "SELECT type, value FROM settings WHERE key = ?1"); }
+
+    bool read(const std::string& key, Type& type, sqlite3_stmt*& row, StatementUse& stmt) {
         if (!stmt.ok()) {
             logError(kTag, "reading \"%s\" failed: %s", key.c_str(), stmt.error());
             return false;
@@ -233,7 +358,7 @@ struct Settings::Impl {
         sqlite3* h = handle();
         if (!h) return;
         // One statement in autocommit mode: its own transaction, synced before it returns.
-        Statement stmt(h, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
+        CachedStatement stmt(h, insertStmt, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)");
         if (!stmt.ok()) {
             logError(kTag, "writing \"%s\" failed: %s", key.c_str(), stmt.error());
             return;
@@ -318,6 +443,7 @@ bool Settings::open(const std::string& dataDir) {
     impl_->db = h;
     impl_->path = file;
     impl_->fileOpen = true;
+    impl_->startCheckpoints(h, file);
     return true;
 }
 
@@ -340,7 +466,7 @@ bool Settings::has(const std::string& key) {
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return false;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    CachedStatement stmt = impl_->selectKey(h);
     Type type = Type::Bool;
     sqlite3_stmt* row = nullptr;
     return impl_->read(key, type, row, stmt);
@@ -368,7 +494,7 @@ T Settings::readValue(const std::string& key, const T& def, Type wanted, Accepts
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return def;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    CachedStatement stmt = impl_->selectKey(h);
     Type type = Type::Bool;
     sqlite3_stmt* row = nullptr;
     if (!impl_->read(key, type, row, stmt)) return def;
@@ -420,7 +546,7 @@ bool Settings::getStored(const std::string& key, Type& type, std::string& text) 
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return false;
-    Statement stmt(h, "SELECT type, value FROM settings WHERE key = ?1");
+    CachedStatement stmt = impl_->selectKey(h);
     sqlite3_stmt* row = nullptr;
     if (!impl_->read(key, type, row, stmt)) return false;
     const unsigned char* bytes = sqlite3_column_text(row, 1);
@@ -467,7 +593,7 @@ void Settings::remove(const std::string& key) {
     std::lock_guard<std::mutex> lock(impl_->m);
     sqlite3* h = impl_->handle();
     if (!h) return;
-    Statement stmt(h, "DELETE FROM settings WHERE key = ?1");
+    CachedStatement stmt(h, impl_->deleteStmt, "DELETE FROM settings WHERE key = ?1");
     if (stmt.ok()) {
         stmt.bindKey(1, key);
         if (sqlite3_step(stmt.get()) == SQLITE_DONE) return;

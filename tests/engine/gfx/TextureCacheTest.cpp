@@ -94,6 +94,26 @@ TEST_F(TextureCacheTest, AsyncCompletesOnTheMainThreadDuringAFrame) {
     EXPECT_EQ(cache.getPendingAsyncCount(), 0u);
 }
 
+// A load of a picture that asynchronous requests also ask for, whether the worker has it
+// queued, is decoding it or is done: one texture for all, each callback once, no error.
+TEST_F(TextureCacheTest, SyncLoadSharesThePicturesOfPendingRequests) {
+    LogCapture log;
+    std::vector<Texture2D*> done;
+    for (const char* p : {"sheets/sheet.png", "gres/pic.png", "sheets/sheet.png", "gres/pic.png"})
+        cache.addImageAsync(p, [&done](Texture2D* t) { done.push_back(t); });
+    Texture2D* sheet = cache.addImage("sheets/sheet.png");
+    Texture2D* pic = cache.addImage("gres/pic.png");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(sheet->getWidth(), 16);
+    EXPECT_EQ(pic->getWidth(), 6);
+    cache.waitForAsync();
+    step();
+    EXPECT_EQ(done, (std::vector<Texture2D*>{sheet, pic, sheet, pic}));
+    EXPECT_FALSE(log.contains("cannot load"));
+    EXPECT_EQ(cache.size(), 2u);
+}
+
 TEST_F(TextureCacheTest, SynchronousModeCompletesInRequestOrderOnTheNextFrame) {
     cache.setSynchronousAsync(true);
     cache.addImage("gres/pic.png");  // already cached: still waits for the frame

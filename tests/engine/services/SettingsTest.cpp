@@ -141,6 +141,16 @@ TEST_F(SettingsTest, EachSetIsCommittedAtOnce) {
     sqlite3_close(other);
 }
 
+// Enough writes to fill the log many times over: the checkpoints run beside the sets and
+// lose none of them.
+TEST_F(SettingsTest, LongRunsOfSetsSurviveTheirCheckpoints) {
+    const std::string big(2000, 'x');
+    for (int i = 0; i < 3000; ++i) settings().setString("k" + std::to_string(i % 500), big + std::to_string(i));
+    settings().close();
+    ASSERT_TRUE(settings().open(dir.path()));
+    for (int k = 0; k < 500; ++k) EXPECT_EQ(settings().getString("k" + std::to_string(k), ""), big + std::to_string(2500 + k));
+}
+
 // A process killed in the middle of its writes loses nothing it had already set.
 TEST(SettingsCrash, KilledWriterLosesNoEarlierValue) {
     TempDir dir;
