@@ -477,7 +477,9 @@ void Config::loadItemTable() {
         r.getString(e, "name1_str", item.name1Str);
         r.getString(e, "icon_str", item.iconStr);
         r.getInt(e, "func", item.func);
-        r.getInt(e, "value", item.value);
+        // What a start item adds to a level's shots or seconds: every one of them is queued
+        // as a bonus shot at the end.
+        if (r.getInt(e, "value", item.value)) item.value = r.clamp("value", item.value, 0, 1000);
         std::string key = item.idStr;
         _itemConfig[key] = std::move(item);
     });

@@ -2,6 +2,7 @@
 // with its fixed order of work, the end and win tests, the celebration, the bonus time, the
 // choice of the result dialog with the revive offer, and the revive itself.
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -451,7 +452,9 @@ void NewGameLayer::launchJarBonus() {
         auto it = jarCounts.find(i);
         if (it != jarCounts.end()) sum += it->second;
     }
-    const int n = static_cast<int>(static_cast<float>(Config::getBase("over_shoot_num_per") * sum) / 1000.0f);
+    // The catches of a long timed match times the rate leave the int range.
+    const int64_t perMille = int64_t{Config::getBase("over_shoot_num_per")} * sum;
+    const int n = Config::toIntSaturated(static_cast<float>(perMille) / 1000.0f);
     const int shots = n > 3 ? n / 2 : 1;
     const float groupTime = static_cast<float>(Config::getBase("over_shoot_time")) / 1000.0f;
 

@@ -100,6 +100,17 @@ TEST_F(ContentRangesTest, BubbleSpeedsAndScoresAreClamped) {
     EXPECT_TRUE(log.contains("bubble_config.dat element 0: \"speed\" 0 is outside 100..20000; using 100"));
 }
 
+TEST_F(ContentRangesTest, WhatAStartItemAddsIsClamped) {
+    dir.write("gres/dat/item_config.dat",
+              "[{\"id_str\": \"upball\", \"value\": 2147483647}, {\"id_str\": \"uptime\", \"value\": -20},"
+              " {\"id_str\": \"flower\", \"value\": 2}]");
+    Config::loadItemTable();
+    EXPECT_EQ(Config::getItem("upball").value, 1000);
+    EXPECT_EQ(Config::getItem("uptime").value, 0);
+    EXPECT_EQ(Config::getItem("flower").value, 2);
+    EXPECT_EQ(linesWith("is outside 0..1000"), 2);
+}
+
 TEST_F(ContentRangesTest, LevelValuesAreClamped) {
     dir.write("gres/levels/1.json",
               "{\"down_speed_ratio\": -4, \"init_lines\": 2147483647,"

@@ -1,6 +1,7 @@
 // Whole levels played from a seed through the touch path by the desktop host's automatic
 // player: wins of every goal category, a loss with its declined revive, the timed match,
 // and the same seed replaying the same game.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,41 @@ TEST_F(LevelPlayTest, TheTimedMatchIsPlayedToTheEndOfItsClock) {
     // The clock's 20 s, then the result waits for the falling bubbles.
     EXPECT_GE(result.seconds, 20.0);
     EXPECT_TRUE(layer->logic->fallList.empty());
+}
+
+// Every score the tables give at the top of its range, skill bonuses and a purse at the
+// top of the int range: a story level and the timed match play to their result with the
+// score, the coins and the day's counters stopping at INT_MAX (the sanitizer build turns
+// any overflow on the way into a failure).
+TEST_F(LevelPlayTest, ExtremeScoresPlayToTheResultWithoutOverflow) {
+    Config::_baseConfig["bubble_score_base"] = 1000000;
+    Config::_baseConfig["bubble_coin"] = 100000;
+    for (int i = 0; i <= 5; ++i) {
+        Config::_baseConfig["box_score_" + std::to_string(i)] = 1000000;
+        Config::_baseConfig["over_shoot_score_" + std::to_string(i)] = 1000000;
+    }
+    for (auto& bubble : Config::_bubbleConfig) {
+        if (bubble.second.score != -1) bubble.second.score = 1000000;
+    }
+    for (int position : {1, 3}) {
+        for (auto& record : Config::_enhanceInfo[position]) record.second.activeValue = INT_MAX;
+    }
+    engine::Settings::instance().setInt("Task_8", INT_MAX - 1);
+    for (eGameType type : {kGameStory, kGameTime}) {
+        SCOPED_TRACE(type == kGameTime ? "timed match" : "story level 1");
+        user()->setCoin(INT_MAX - 1);
+        user()->setTimeID(1);
+        Config::_timeConfig[1].time = 10.0f;
+        AutoPlayer::Result result = playLevel(1, 11, type);
+        ASSERT_TRUE(result.finished) << "no result after " << result.frames << " frames";
+        EXPECT_EQ(result.dialog, "win");
+        EXPECT_EQ(user()->getCurScore(), INT_MAX);
+        EXPECT_EQ(user()->getCoin(), INT_MAX);
+        EXPECT_EQ(settingInt("Task_8"), INT_MAX);
+        runner().reset();
+        engine::AutoreleasePool::drain();
+    }
+    EXPECT_EQ(user()->getWeekAllScore(), INT_MAX);
 }
 
 TEST_F(LevelPlayTest, TheSameSeedReplaysTheSameGame) {
