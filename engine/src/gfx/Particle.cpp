@@ -1,5 +1,7 @@
 #include "engine/Particle.h"
 
+#include <cmath>
+
 #include <map>
 #include <memory>
 
@@ -50,19 +52,28 @@ std::shared_ptr<const ParticleFile> loadFile(const std::string& path) {
             const plist::Value* v = root.find(key);
             return v ? v->asNumber(fallback) : fallback;
         };
-        def->duration = static_cast<float>(number("duration", -1.0));
-        const int type = static_cast<int>(number("positionType", 0));
+        // A number outside the range its field holds is logged and brought inside: casting
+        // it as it stands would be undefined (a negative count made an enormous unsigned).
+        auto ranged = [&number, &path](const char* key, double fallback, double lo, double hi) {
+            const double v = number(key, fallback);
+            if (v >= lo && v <= hi) return v;
+            const double used = v > hi ? hi : lo;
+            logError(kTag, "particle file \"%s\": %s %g is outside %g..%g; %g used", path.c_str(), key, v, lo, hi,
+                     used);
+            return used;
+        };
+        constexpr double kLongest = 1.0e6;  // seconds
+        def->duration = static_cast<float>(ranged("duration", -1.0, -1.0, kLongest));
+        const int type = static_cast<int>(ranged("positionType", 0, -1.0, 3.0));
         if (type < 0 || type > 2)
             logWarn(kTag, "particle file \"%s\": positionType %d unknown; free used", path.c_str(), type);
         else
             def->positionType = type;
-        def->life = static_cast<float>(number("particleLifespan", 1.0));
-        def->lifeVar = static_cast<float>(number("particleLifespanVariance", 0.0));
-        if (def->life < 0) def->life = 0;
-        if (def->lifeVar < 0) def->lifeVar = -def->lifeVar;
-        def->maxParticles = static_cast<int>(number("maxParticles", 0));
-        def->blend.src = static_cast<unsigned>(number("blendFuncSource", def->blend.src));
-        def->blend.dst = static_cast<unsigned>(number("blendFuncDestination", def->blend.dst));
+        def->life = static_cast<float>(ranged("particleLifespan", 1.0, 0.0, kLongest));
+        def->lifeVar = static_cast<float>(std::fabs(ranged("particleLifespanVariance", 0.0, -kLongest, kLongest)));
+        def->maxParticles = static_cast<int>(ranged("maxParticles", 0, 0.0, 100000.0));
+        def->blend.src = static_cast<unsigned>(ranged("blendFuncSource", def->blend.src, 0.0, 65535.0));
+        def->blend.dst = static_cast<unsigned>(ranged("blendFuncDestination", def->blend.dst, 0.0, 65535.0));
         if (const plist::Value* t = root.find("textureFileName")) def->texture = t->asString();
     }
     cache[path] = def;

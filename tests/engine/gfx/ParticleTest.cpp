@@ -85,4 +85,21 @@ TEST_F(ParticleTest, MissingFileIsLoggedOnceAndRunsEndless) {
     EXPECT_EQ(log.count(LogLevel::Error), 2u);
 }
 
+// Numbers beyond what their fields hold are brought inside, each logged, never cast as
+// they stand (a negative count used to become an enormous unsigned one).
+TEST_F(ParticleTest, OutOfRangeNumbersAreKeptInRange) {
+    LogCapture log;
+    ParticleSystem* p = ParticleSystem::create("par/extreme.plist");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isFileLoaded());
+    EXPECT_FLOAT_EQ(p->getDuration(), 1.0e6f);
+    EXPECT_EQ(p->getPositionType(), ParticlePositionType::Free);
+    EXPECT_FLOAT_EQ(p->getLifespan(), 0.0f);
+    EXPECT_FLOAT_EQ(p->getLifespanVariance(), 0.5f);
+    EXPECT_EQ(p->getMaxParticles(), 0);
+    EXPECT_EQ(p->getBlendFunc().src, 0u);
+    EXPECT_EQ(p->getBlendFunc().dst, 65535u);
+    EXPECT_EQ(log.count(LogLevel::Error), 6u);
+}
+
 }  // namespace
