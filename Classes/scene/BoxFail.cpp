@@ -39,8 +39,8 @@ bool BoxFail::init() {
     playOpening(50, 200, 250);
     mapui::playSound("audio/Kivra2_lose.mp3");
 
-    mapui::addSettingInt(mapui::taskKey(5), Config::_drop_num);
-    mapui::addSettingInt(mapui::taskKey(14), Config::_drop_num);
+    Config::addTaskCount(5, Config::_drop_num);
+    Config::addTaskCount(14, Config::_drop_num);
     bindButton("continue", [this](engine::Ref* sender) { onContinueClick(sender); });
     bindButton("restart", [this](engine::Ref* sender) { onRetryClick(sender); });
 

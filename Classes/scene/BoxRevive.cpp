@@ -43,7 +43,7 @@ void BoxRevive::btn_ok(engine::Ref*) {
         openShop(1);
         return;
     }
-    mapui::addSettingInt(mapui::taskKey(9), 1);
+    Config::addTaskCount(9, 1);
     user->addItemNum("dm", -price);
     user->setCurRevive(user->getCurRevive() + 1);
     Config::saveUserData(true);

@@ -99,10 +99,10 @@ void BoxWin::observePlatformResults() {
 }
 
 int BoxWin::bookCatchesAndScore() {
-    mapui::addSettingInt(mapui::taskKey(5), Config::_drop_num);
-    mapui::addSettingInt(mapui::taskKey(14), Config::_drop_num);
+    Config::addTaskCount(5, Config::_drop_num);
+    Config::addTaskCount(14, Config::_drop_num);
     const int score = Config::getUser()->getCurScore();
-    mapui::addSettingInt(mapui::taskKey(8), score);
+    Config::addTaskCount(8, score);
     mapui::setText(mapui::child(getBack(), "score_num"), std::to_string(score));
     return score;
 }
@@ -194,7 +194,7 @@ void BoxWin::bookFirstClear(int stage, int stars) {
     user->addVit(granted);
     mapui::setText(mapui::child(back, "vit_num"), std::to_string(granted));
     Config::showSDKInfo(kReportFirstClear, std::to_string(stage));
-    mapui::addSettingInt(mapui::taskKey(6), 1);
+    Config::addTaskCount(6, 1);
 }
 
 void BoxWin::bookBestStars(int stage, int stars) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "config/Config.h"
+#include "game/PlayEffects.h"
 #include "engine/Audio.h"
 #include "engine/Label.h"
 #include "engine/Layout.h"
@@ -114,9 +115,7 @@ inline engine::Timeline* playOpening(engine::Node* root, const std::string& file
     return timeline;
 }
 
-inline void playSound(const std::string& file) {
-    if (Config::_isPlaySound) engine::Audio::instance().playEffect(file);
-}
+inline void playSound(const std::string& file) { playfx::playSound(file); }
 
 inline void playClick() { playSound(kClickSound); }
 
