@@ -12,7 +12,6 @@
 
 #include "config/Config.h"
 #include "game/PlayEffects.h"
-#include "engine/Audio.h"
 #include "engine/Label.h"
 #include "engine/Layout.h"
 #include "engine/Log.h"
