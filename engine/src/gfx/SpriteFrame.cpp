@@ -158,14 +158,16 @@ bool SpriteFrameCache::addSheetFromText(const std::string& text, Texture2D* text
         logError(kTag, "sheet \"%s\": no \"frames\" dictionary", source.c_str());
         return false;
     }
-    int format = 0;
+    // Checked as read: a number beyond the int range cannot be cast to one.
+    double declared = 0;
     if (const plist::Value* meta = root.find("metadata")) {
-        if (const plist::Value* f = meta->find("format")) format = static_cast<int>(f->asNumber(0));
+        if (const plist::Value* f = meta->find("format")) declared = f->asNumber(0);
     }
-    if (format < 0 || format > 3) {
-        logError(kTag, "sheet \"%s\": format %d is not supported", source.c_str(), format);
+    if (!(declared >= 0 && declared <= 3)) {
+        logError(kTag, "sheet \"%s\": format %g is not supported", source.c_str(), declared);
         return false;
     }
+    const int format = static_cast<int>(declared);
     for (const auto& entry : frames->dict) {
         const std::string& name = entry.first;
         if (!entry.second.isDict()) {
