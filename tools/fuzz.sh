@@ -3,6 +3,8 @@
 # committed corpus (tests/fuzz/corpus/<target>); new inputs go to a scratch folder.
 # A crash, leak or sanitizer report fails the run and leaves the input in
 # BUILD/fuzz-artifacts/.   tools/fuzz.sh [BUILD] [SECONDS]   (default build-san, 20 or $FUZZ_SECONDS)
+# The mutations start from a fixed seed ($FUZZ_SEED, default 1), so a run that finds
+# something can be replayed; FUZZ_SEED=0 lets each run pick its own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build-san}"
@@ -24,7 +26,7 @@ fi
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t"
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
+  "$build/tests/fuzz/$t" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$work/$t" "$root/tests/fuzz/corpus/$t" \
     >"$work/$t.log" 2>&1 &
   pids+=($!)
