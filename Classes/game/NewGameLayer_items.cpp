@@ -23,7 +23,6 @@ using engine::Node;
 namespace {
 
 constexpr const char* kTag = "NewGameLayer";
-constexpr const char* kClickSound = "audio/Kivra2_btn_click.mp3";
 
 // Task counters of the stored settings that the power buttons feed.
 constexpr int kTaskRolePower = 4;
@@ -62,7 +61,7 @@ void setBarPercent(Node* node, float percent) {
 }  // namespace
 
 void NewGameLayer::onSkillClick(engine::Ref* sender) {
-    playfx::playSound(kClickSound);
+    playfx::playClick();
     auto* button = dynamic_cast<Node*>(sender);
     const int tag = button != nullptr ? button->getTag() : Node::kInvalidTag;
     bool known = true;
@@ -172,7 +171,7 @@ void NewGameLayer::endSwapPose() {
 }
 
 void NewGameLayer::onPauseBtnClick(engine::Ref* /*sender*/) {
-    playfx::playSound(kClickSound);
+    playfx::playClick();
     openPausePanel();
 }
 
@@ -190,7 +189,7 @@ void NewGameLayer::pauseNotice(engine::Ref* /*object*/) { paused = false; }
 void NewGameLayer::showVideoAd(engine::Ref* /*sender*/) {
     Config::showSDKAd(kActVideo);
     paused = true;
-    playfx::playSound(kClickSound);
+    playfx::playClick();
     // The level waits behind the pause panel until it is closed.
     openPausePanel();
 }

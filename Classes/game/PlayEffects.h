@@ -14,6 +14,10 @@ namespace playfx {
 // A sound effect, when sound is on.
 void playSound(const std::string& file);
 
+// The button click every button handler starts with.
+constexpr const char* kClickSound = "audio/Kivra2_btn_click.mp3";
+inline void playClick() { playSound(kClickSound); }
+
 // The three relative moves of a wobble or bump; they add up to zero.
 engine::Sequence* bumpMoves(const engine::Vec2& v);
 

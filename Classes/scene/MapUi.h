@@ -25,8 +25,6 @@
 
 namespace mapui {
 
-constexpr const char* kClickSound = "audio/Kivra2_btn_click.mp3";
-
 // A direct child by name (a scroll view answers for its items); logs when it is missing.
 inline engine::Node* child(engine::Node* parent, const std::string& name) {
     if (parent == nullptr) return nullptr;
@@ -116,7 +114,7 @@ inline engine::Timeline* playOpening(engine::Node* root, const std::string& file
 
 inline void playSound(const std::string& file) { playfx::playSound(file); }
 
-inline void playClick() { playSound(kClickSound); }
+inline void playClick() { playfx::playClick(); }
 
 // A new scene holding a new T (made with init(args...)); the scene stays empty when T
 // does not initialise (its init logs why).
