@@ -135,7 +135,7 @@ void BoxBottom::checkTask(engine::Ref*) {
     }
 }
 
-// ---- dialogs of later steps ---------------------------------------------------------
+// ---- the dialogs it opens ------------------------------------------------------------
 
 void BoxBottom::openSkills() {
     if (BoxEnhance* skills = BoxEnhance::create()) addChild(skills);

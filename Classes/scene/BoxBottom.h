@@ -35,12 +35,9 @@ protected:
 private:
     void openSkills();
     void openTasks();
-    // Filled in by a later step.
     void openInvite();
-    // Filled in by a later step.
     void openShop();
     void openSocialPages();
-    // Filled in by a later step.
     void openFirstChargePack();
     void openTimedMatch();
     void openSignIn();

@@ -65,7 +65,7 @@ void BoxRevive::isAdReady(engine::Ref* object) { showVideoButtonFor(object); }
 // No click sound on the video button.
 void BoxRevive::showVideoAd(engine::Ref*) { Config::showSDKAd(kActVideo); }
 
-// ---- dialogs of later steps ---------------------------------------------------------
+// ---- the dialogs it opens ------------------------------------------------------------
 
 void BoxRevive::openShop(int tab) {
     // On the level-play layer, beside this offer, which stays open.

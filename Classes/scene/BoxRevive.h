@@ -23,7 +23,6 @@ protected:
     BoxRevive() = default;
 
 private:
-    // Filled in by a later step.
     void openShop(int tab);
 
     int refused_ = 0;

@@ -240,7 +240,7 @@ void BoxStage::showVideoAd(engine::Ref*) {
 
 void BoxStage::isAdReady(engine::Ref* object) { showVideoButtonFor(object); }
 
-// ---- parts of later steps ----------------------------------------------------------
+// ---- the dialogs it opens ------------------------------------------------------------
 
 void BoxStage::changeNewbie(int step) {
     if (newbie == nullptr) return;

@@ -57,7 +57,6 @@ private:
     // The dialog closed without a start: the chosen role is dropped.
     static void forgetRole();
     void countDailyStart();
-    // Filled in by a later step.
     void openShop(int tab);
 
     stLevelInfo levelInfo;

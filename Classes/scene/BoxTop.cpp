@@ -114,7 +114,7 @@ void BoxTop::update(float) {
     settings.setInt("SavedTime", static_cast<int>(now));
 }
 
-// ---- dialogs of later steps ---------------------------------------------------------
+// ---- the dialogs it opens ------------------------------------------------------------
 
 void BoxTop::openShop(int tab) {
     // Over the whole map, not under the bar.

@@ -29,7 +29,6 @@ protected:
     BoxTop() = default;
 
 private:
-    // Filled in by a later step.
     void openShop(int tab);
 
     static bool countdownReady_;

@@ -277,7 +277,7 @@ void FormStage::isAdReady(engine::Ref* object) {
     }
 }
 
-// ---- dialogs of later steps ---------------------------------------------------------
+// ---- the dialogs it opens ------------------------------------------------------------
 
 void FormStage::openGiftBox() {
     if (BoxPresent* box = BoxPresent::create()) addChild(box);

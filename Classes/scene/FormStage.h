@@ -57,7 +57,6 @@ private:
 
     void openGiftBox();
     void openRatingPrompt();
-    // Filled in by a later step.
     void openFirstChargePack();
     void openCompensation(int score, int coins);
     void openAdReward();
